@@ -1,0 +1,26 @@
+// Page side of the host bridge. The host injects `hostBridge` before any page
+// script runs; outside the host (a plain browser) it is absent and calls reject.
+
+export interface HostBridge {
+  invoke(command: string, args: Record<string, unknown>, options?: unknown): Promise<unknown>;
+}
+
+declare global {
+  interface Window {
+    hostBridge?: HostBridge;
+  }
+}
+
+export async function invokeHost(
+  command: string,
+  args: Record<string, unknown> = {},
+  options?: unknown,
+): Promise<unknown> {
+  const bridge = window.hostBridge;
+  if (!bridge) throw new Error('host bridge is not available');
+  return bridge.invoke(command, args, options);
+}
+
+export async function exitProgram(code = 0): Promise<void> {
+  await invokeHost('plugin:process|exit', { code });
+}

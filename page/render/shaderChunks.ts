@@ -1,0 +1,25 @@
+// GLSL shared by several materials and passes. Include these strings in a
+// shader's source instead of repeating their text.
+
+/** The five geometry-buffer outputs that every opaque material writes. */
+export const gBufferOutputs = /* glsl */ `
+layout(location = 0) out vec4 gColorAo;
+layout(location = 1) out vec4 gNormalRoughness;
+layout(location = 2) out vec4 gPositionMetalness;
+layout(location = 3) out vec4 gEmission;
+layout(location = 4) out vec4 gVelocity;
+`;
+
+/** Screen-space motion: current minus previous position in normalised device coordinates. */
+export const screenVelocity = /* glsl */ `
+vec2 screenVelocity(vec4 positionCS, vec4 previousPositionCS) {
+  return positionCS.xy / positionCS.w - previousPositionCS.xy / previousPositionCS.w;
+}
+`;
+
+/** View-space z that the geometry pass writes on every pixel that no geometry covers. */
+export const SKY_VIEW_Z = -100000;
+
+export const skyViewZ = /* glsl */ `
+const float SKY_VIEW_Z = ${SKY_VIEW_Z.toFixed(1)};
+`;

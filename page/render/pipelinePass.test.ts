@@ -1,0 +1,39 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { WebGLRenderTarget, type WebGLRenderer } from 'three';
+import { frameTimings, PipelinePass } from './pipelinePass';
+
+class RecordingPass extends PipelinePass {
+  readonly calls: [WebGLRenderTarget, WebGLRenderTarget][] = [];
+
+  pass(_renderer: WebGLRenderer, read: WebGLRenderTarget, write: WebGLRenderTarget): void {
+    this.calls.push([read, write]);
+  }
+}
+
+const renderer = {} as WebGLRenderer;
+
+afterEach(() => vi.restoreAllMocks());
+
+describe('PipelinePass', () => {
+  it('hands the composer buffers to pass() as (read, write)', () => {
+    const pass = new RecordingPass('TestPass');
+    const writeBuffer = new WebGLRenderTarget();
+    const readBuffer = new WebGLRenderTarget();
+    pass.render(renderer, writeBuffer, readBuffer);
+    expect(pass.calls).toEqual([[readBuffer, writeBuffer]]);
+  });
+
+  it('keeps the composer defaults: enabled, swapping, not clearing', () => {
+    expect(new RecordingPass('TestPass')).toMatchObject({ enabled: true, needsSwap: true, clear: false, name: 'TestPass' });
+  });
+
+  it('times each run; passes sharing a name share one entry holding the last run', () => {
+    const clock = [100, 103, 110, 117.5];
+    vi.spyOn(performance, 'now').mockImplementation(() => clock.shift() ?? Number.NaN);
+    new RecordingPass('SharedNamePass').render(renderer, new WebGLRenderTarget(), new WebGLRenderTarget());
+    expect(frameTimings.measures.get('SharedNamePass')).toBe(3);
+    new RecordingPass('SharedNamePass').render(renderer, new WebGLRenderTarget(), new WebGLRenderTarget());
+    expect(frameTimings.marks.get('SharedNamePass')).toBe(110);
+    expect(frameTimings.measures.get('SharedNamePass')).toBe(7.5);
+  });
+});

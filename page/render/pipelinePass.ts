@@ -1,0 +1,80 @@
+import { BoxGeometry, Mesh, type WebGLRenderer, type WebGLRenderTarget } from 'three';
+import { FullScreenQuad, Pass } from 'three/examples/jsm/postprocessing/Pass.js';
+
+/** Start time and duration (ms) of each pass's last run, keyed by pass name. */
+export class FrameTimings {
+  readonly marks = new Map<string, number>();
+  readonly measures = new Map<string, number>();
+
+  start(name: string): void {
+    this.marks.set(name, performance.now());
+  }
+
+  end(name: string): void {
+    this.measures.set(name, performance.now() - (this.marks.get(name) ?? Number.NaN));
+  }
+}
+
+/** The page's one timing record; passes that share a name share an entry. */
+export const frameTimings = new FrameTimings();
+
+/**
+ * Base of the page's own passes. The composer calls `render(renderer, write,
+ * read)`; this brackets the subclass's `pass(renderer, read, write)` with the
+ * timing marks. An own pass never draws to the canvas.
+ *
+ * A pass that produces the next composer image either writes `write` and keeps
+ * `needsSwap` true, or draws over `read` and sets `needsSwap` false.
+ *
+ * Every own enumerable field holding a number or a colour becomes a property
+ * of the pass's sheet object (see bindPassToSheet), so only the animatable
+ * parameters may be such fields; keep other numbers in `#private` fields.
+ */
+export abstract class PipelinePass extends Pass {
+  readonly name: string;
+
+  constructor(name: string) {
+    super();
+    this.name = name;
+  }
+
+  override render(renderer: WebGLRenderer, writeBuffer: WebGLRenderTarget, readBuffer: WebGLRenderTarget): void {
+    frameTimings.start(this.name);
+    this.pass(renderer, readBuffer, writeBuffer);
+    // Benchmark builds wait for the GPU so that each pass's time is its own.
+    if (import.meta.env.MODE === 'benchmark') renderer.getContext().finish();
+    frameTimings.end(this.name);
+  }
+
+  abstract pass(renderer: WebGLRenderer, read: WebGLRenderTarget, write: WebGLRenderTarget): void;
+}
+
+/**
+ * The one full-screen triangle, clip corners (-1, 3), (-1, -1), (3, -1), drawn
+ * with an orthographic camera. A pass sets its material and renders it into
+ * the current target.
+ */
+export const fullScreenQuad = new FullScreenQuad();
+
+/** Vertex stage of own full-screen materials; fragments derive uv from gl_FragCoord / u_resolution. */
+export const fullScreenVertexShader = /* glsl */ `
+precision highp float;
+
+void main() {
+  gl_Position = vec4(position.xy, 0.0, 1.0);
+}
+`;
+
+/** Unit cube centred on its origin; the geometry pass scales it around the camera to mark the sky. */
+export const skyBox = new Mesh(new BoxGeometry(1, 1, 1));
+
+/**
+ * Clears the chosen buffers of the current render target. The colour and depth
+ * masks are opened first: the last material drawn may have closed them, and a
+ * masked clear silently leaves the old values.
+ */
+export function clearTarget(renderer: WebGLRenderer, color: boolean, depth: boolean, stencil: boolean): void {
+  if (color) renderer.state.buffers.color.setMask(true);
+  if (depth) renderer.state.buffers.depth.setMask(true);
+  renderer.clear(color, depth, stencil);
+}

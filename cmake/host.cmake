@@ -1,0 +1,60 @@
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+pkg_check_modules(BROTLI_DEC REQUIRED IMPORTED_TARGET libbrotlidec)
+find_package(nlohmann_json 3.10 REQUIRED)
+
+set(VELVOR_WARNINGS -Wall -Wextra -Wpedantic)
+
+# The bridge script is kept as a .js file and compiled in.
+set(VELVOR_BRIDGE_SOURCE ${VELVOR_GENERATED_DIR}/bridgeScriptTemplate.cpp)
+add_custom_command(
+  OUTPUT ${VELVOR_BRIDGE_SOURCE}
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_SOURCE_DIR}/src/lib/bridge.js -DOUTPUT=${VELVOR_BRIDGE_SOURCE}
+          -DFUNCTION=velvor::bridgeScriptTemplate -P ${CMAKE_SOURCE_DIR}/cmake/embedText.cmake
+  DEPENDS ${CMAKE_SOURCE_DIR}/src/lib/bridge.js ${CMAKE_SOURCE_DIR}/cmake/embedText.cmake
+  VERBATIM)
+
+if(NOT DEFINED VELVOR_WINDOW_ICON_SOURCE)
+  set(VELVOR_WINDOW_ICON_SOURCE ${CMAKE_SOURCE_DIR}/src/lib/drawnWindowIcon.cpp)
+endif()
+
+set(VELVOR_LIB_SOURCES
+  src/lib/bridgeScript.cpp
+  src/lib/commandDispatch.cpp
+  src/lib/hostContext.cpp
+  src/lib/invokeKey.cpp
+  src/lib/pageStore.cpp
+  src/lib/permissionTable.cpp
+  src/lib/sha256.cpp
+  src/lib/z85.cpp
+  ${VELVOR_BRIDGE_SOURCE}
+  ${VELVOR_WINDOW_ICON_SOURCE})
+
+# Host logic without GTK; the unit tests link it.
+function(velvor_host_library name)
+  add_library(${name} STATIC ${VELVOR_LIB_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src/lib)
+  target_link_libraries(${name} PUBLIC nlohmann_json::nlohmann_json PkgConfig::BROTLI_DEC)
+  target_compile_options(${name} PRIVATE ${VELVOR_WARNINGS})
+endfunction()
+velvor_host_library(velvor_lib)
+
+add_library(velvor_shell STATIC src/shell/webViewApp.cpp src/shell/processRestart.cpp)
+target_include_directories(velvor_shell PUBLIC ${CMAKE_SOURCE_DIR}/src/shell)
+target_link_libraries(velvor_shell PUBLIC velvor_lib PkgConfig::GTK3 PkgConfig::WEBKIT)
+target_compile_options(velvor_shell PRIVATE ${VELVOR_WARNINGS})
+
+# velvor_executable(<name> <page dir> <stamp>): the host around one page.
+function(velvor_executable name page_dir stamp)
+  set(store_source ${VELVOR_GENERATED_DIR}/${name}PageStore.cpp)
+  velvor_page_store(${name} ${page_dir} ${stamp} ${store_source})
+  add_executable(${name} src/main.cpp ${store_source})
+  target_link_libraries(${name} PRIVATE velvor_shell)
+  target_compile_options(${name} PRIVATE ${VELVOR_WARNINGS})
+endfunction()
+
+velvor_executable(velvor ${CMAKE_SOURCE_DIR}/dist ${VELVOR_PAGE_STAMP})
+add_dependencies(velvor page)
+install(TARGETS velvor RUNTIME DESTINATION bin)
+
+include(tests/host/tests.cmake)

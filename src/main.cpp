@@ -1,0 +1,102 @@
+// Start-up: bridge and key, process commands, host context on a worker thread
+// with a large stack, then the window and its web view until an exit.
+#include <gtk/gtk.h>
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "bridgeScript.h"
+#include "commandDispatch.h"
+#include "embeddedPageStore.h"
+#include "hostContext.h"
+#include "processRestart.h"
+#include "webViewApp.h"
+
+namespace {
+
+// Start-up failures are final: report, then end at once without clean-up.
+[[noreturn]] void failFast(const std::string& message) {
+  std::fprintf(stderr, "velvor: %s\n", message.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+struct ContextBuild {
+  std::optional<velvor::HostContext> context;
+  std::string error;
+};
+
+velvor::HostContext buildContextOnWorker() {
+  constexpr std::size_t kStackSize = 8u << 20;
+  ContextBuild build;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kStackSize);
+  pthread_t worker;
+  int failed = pthread_create(
+      &worker, &attributes,
+      [](void* data) -> void* {
+        auto* build = static_cast<ContextBuild*>(data);
+        try {
+          build->context = velvor::buildHostContext(velvor::embeddedPageStore());
+        } catch (const std::exception& error) {
+          build->error = error.what();
+        }
+        return nullptr;
+      },
+      &build);
+  pthread_attr_destroy(&attributes);
+  if (failed) failFast(std::string("unable to create thread with 8MiB stack: ") + std::strerror(failed));
+  pthread_join(worker, nullptr);
+  if (!build.context) failFast("thread 'host-context' failed: " + build.error);
+  return std::move(*build.context);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  (void)argc;
+  (void)argv;
+  // 1. The per-launch key and the bridge script that carries it.
+  std::optional<velvor::InvokeKey> key;
+  std::string bridgeScript;
+  try {
+    key = velvor::InvokeKey::generate();
+    bridgeScript = velvor::renderBridgeScript(
+        velvor::bridgeScriptTemplate(),
+        {.postMessageFunction = "(message) => window.webkit.messageHandlers.hostBridge.postMessage(message)",
+         .osName = "linux",
+         .fetchChannelDataCommand = "plugin:channel|fetch",
+         .invokeKey = key->text()});
+  } catch (const std::exception& error) {
+    failFast(std::string("setting up the command bridge failed: ") + error.what());
+  }
+
+  // 2. The process command module.
+  std::map<std::string, velvor::CommandModule> modules{{"process", velvor::processModule}};
+
+  // 3. The host context, built on its own thread.
+  velvor::HostContext context = buildContextOnWorker();
+  velvor::CommandDispatcher dispatcher(std::move(*key), context.permissions);
+  for (auto& [name, module] : modules) dispatcher.registerModule(name, module);
+
+  // 4. The application: event loop, window and web view.
+  if (!gtk_init_check(nullptr, nullptr)) failFast("running the application failed: cannot open a display");
+  velvor::WebViewApp app(context, std::move(bridgeScript), dispatcher);
+  try {
+    app.build();
+  } catch (const std::exception& error) {
+    failFast(std::string("running the application failed: ") + error.what());
+  }
+
+  // 5. The event loop, until the page's exit command or the window closes.
+  velvor::AppExit exit = app.run();
+  std::fflush(nullptr);
+  if (exit.restart) velvor::restartProcess();
+  std::_Exit(exit.code);
+}

@@ -1,0 +1,160 @@
+import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
+import type { ConsoleMessage, Page } from 'playwright-core';
+import { launchBrowser, type TestBrowser } from './browser';
+import { installProbe, type FrameRecord, type Probe } from './probe';
+
+const START_POS = [-4.2291953498318975, 15.693451467364195, 999.9921482234816];
+const START_TARGET_TEXT = 'target: v3([41.59026726386266,-2.7038816825696058e-14,996.9170208916597,]) ';
+
+interface LoadedPage {
+  page: Page;
+  /** Console texts in order; CustomEvent arguments appear as "CustomEvent seek <time>". */
+  logs: string[];
+  errors: string[];
+  probe(): Promise<Probe>;
+}
+
+let browser: TestBrowser;
+const url = inject('playbackServerUrl');
+
+beforeAll(async () => {
+  browser = await launchBrowser();
+  await browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: url });
+});
+
+afterAll(async () => {
+  await browser?.close();
+});
+
+async function openShow(): Promise<LoadedPage> {
+  const page = await browser.context.newPage();
+  const logs: string[] = [];
+  const errors: string[] = [];
+  page.on('console', (message: ConsoleMessage) => {
+    const [first] = message.args();
+    logs.push(message.text());
+    // The seek listener logs the event object itself; read its payload.
+    if (message.text() === 'CustomEvent' && first) {
+      const index = logs.length - 1;
+      void first
+        .evaluate((event: CustomEvent<{ time: number }>) => `CustomEvent ${event.type} ${event.detail.time}`)
+        .then((text) => (logs[index] = text));
+    }
+  });
+  page.on('pageerror', (error) => errors.push(String(error)));
+  await page.addInitScript(installProbe);
+  await page.goto(`${url}/`);
+  const probe = () => page.evaluate(() => (window as unknown as { __probe: Probe }).__probe);
+  return { page, logs, errors, probe };
+}
+
+async function waitForFrames(show: LoadedPage, predicate: (frames: FrameRecord[]) => boolean): Promise<FrameRecord[]> {
+  await expect.poll(async () => predicate((await show.probe()).frames), { timeout: 20_000, interval: 50 }).toBe(true);
+  return (await show.probe()).frames;
+}
+
+const atStart = (frame: FrameRecord) => frame.position.every((v, i) => Math.abs(v - START_POS[i]) < 1e-9);
+
+describe('page start-up and frame loop', () => {
+  it('starts the clock at 0 on the first frame and keeps it playing', async () => {
+    const show = await openShow();
+    const frames = await waitForFrames(show, (f) => f.length > 0 && !atStart(f[f.length - 1]));
+    const probe = await show.probe();
+
+    // The first frame finds the clock paused: one seek to 0, which moves the music to 0.
+    const first = frames[0];
+    expect(atStart(first)).toBe(true);
+    expect(first.previousViewWasIdentity).toBe(true);
+    expect(frames[1].previousViewWasIdentity).toBe(false);
+    expect(show.logs.filter((text) => text.startsWith('CustomEvent'))).toEqual(['CustomEvent seek 0']);
+    expect(probe.audio.sources).toEqual(['./deduv.mp3']);
+    expect(probe.audio.plays).toBe(1);
+    expect(probe.audio.positions.map((p) => p.value)).toEqual([0]);
+    expect(probe.audio.positions[0].at).toBeLessThanOrEqual(first.at + first.duration);
+    // The camera holds still for the first second, then flies: the clock plays.
+    const lastAtStart = frames.filter(atStart).pop()!;
+    expect(frames[frames.length - 1].at - first.at).toBeGreaterThan(900);
+    expect(lastAtStart.at - first.at).toBeLessThan(1100);
+    // The ticker runs far faster than the frames.
+    expect(probe.ticks.length).toBeGreaterThan(frames.length);
+
+    // Start-up's log: text-camera matrices in pairs, then the music's outcome.
+    const matrices = show.logs.filter((text) => /^(PROJECTION|WORLD)\b/.test(text)).map((text) => text.split(' ')[0]);
+    expect(matrices.length).toBeLessThanOrEqual(6);
+    expect(matrices).toEqual(matrices.map((_, i) => (i % 2 === 0 ? 'PROJECTION' : 'WORLD')));
+    expect(show.errors).toEqual([]);
+    await show.page.close();
+  });
+
+  it('restarts from 0 at the next frame after Space during playback', async () => {
+    const show = await openShow();
+    await waitForFrames(show, (f) => f.length > 0 && !atStart(f[f.length - 1]));
+    await show.page.keyboard.press('Space');
+    const pressedAt = (await show.probe()).keys.find((key) => key.key === ' ')!.at;
+    const frames = await waitForFrames(show, (f) => f.some((frame) => frame.at > pressedAt));
+    expect(atStart(frames.find((frame) => frame.at > pressedAt)!)).toBe(true);
+    expect(show.logs).toContain('Key pressed:  ');
+    expect(show.logs.filter((text) => text.startsWith('CustomEvent'))).toEqual(['CustomEvent seek 0', 'CustomEvent seek 0']);
+    const { audio } = await show.probe();
+    expect(audio.positions.map((p) => p.value)).toEqual([0, 0]);
+    await show.page.close();
+  });
+
+  it('logs Escape and asks the host to exit with code 0', async () => {
+    const show = await openShow();
+    await waitForFrames(show, (f) => f.length > 0);
+    await show.page.keyboard.press('Escape');
+    await expect.poll(async () => (await show.probe()).hostCalls).toEqual([
+      { command: 'plugin:process|exit', args: { code: 0 } },
+    ]);
+    const index = show.logs.indexOf('Key pressed: Escape');
+    expect(index).toBeGreaterThanOrEqual(0);
+    expect(show.logs[index + 1]).toBe('Exiting game...');
+    await show.page.close();
+  });
+
+  it('copies the camera pose on "c" and nothing on Shift+C', async () => {
+    const show = await openShow();
+    await waitForFrames(show, (f) => f.length > 0 && !atStart(f[f.length - 1]));
+    const readClipboard = () => show.page.evaluate(() => navigator.clipboard.readText());
+
+    await show.page.keyboard.press('c');
+    await expect.poll(() => show.logs.some((text) => text.startsWith('Copied to clipboard:'))).toBe(true);
+    const text = await readClipboard();
+    expect(show.logs).toContain(`Copied to clipboard: ${text}`);
+    const lines = text.split('\n');
+    expect(lines).toHaveLength(5);
+    expect(lines[0]).toBe('{');
+    expect(lines[1]).toMatch(/^time: \d+(\.\d+)?,$/);
+    expect(Number(lines[1].slice(6, -1))).toBeGreaterThan(1);
+    expect(lines[2]).toMatch(/^position: v3\(\[(-?[\d.e+-]+,){3}\]\),$/);
+    expect(lines[3]).toBe(START_TARGET_TEXT);
+    expect(lines[4]).toBe('}');
+
+    await show.page.evaluate(() => navigator.clipboard.writeText('unchanged'));
+    await show.page.keyboard.press('Shift+C');
+    const framesAfter = (await show.probe()).frames.length + 5;
+    await waitForFrames(show, (f) => f.length > framesAfter);
+    expect(await readClipboard()).toBe('unchanged');
+    expect(show.logs.filter((line) => line.startsWith('Copied to clipboard:'))).toHaveLength(1);
+    expect(show.logs).toContain('Key pressed: C');
+    await show.page.close();
+  });
+
+  it('resizes only the canvas and the main camera’s aspect', async () => {
+    const show = await openShow();
+    const [before] = await waitForFrames(show, (f) => f.length > 0);
+    expect(before.canvas).toEqual({ width: 320, height: 200, styleWidth: '320px', styleHeight: '200px' });
+    expect(before.aspect).toBe(320 / 200);
+
+    await show.page.setViewportSize({ width: 240, height: 180 });
+    const frames = await waitForFrames(show, (f) => f[f.length - 1].canvas.width === 240);
+    const after = frames[frames.length - 1];
+    expect(after.canvas).toEqual({ width: 240, height: 180, styleWidth: '240px', styleHeight: '180px' });
+    expect(after.aspect).toBe(240 / 180);
+    expect(after.projectionScale[0]).toBeCloseTo(after.projectionScale[1] / (240 / 180), 9);
+    expect([after.fov, after.near, after.far]).toEqual([60, 0.1, 10000]);
+    expect(after.projectionScale[1]).toBeCloseTo(before.projectionScale[1], 12);
+    await show.page.close();
+  });
+});

@@ -1,0 +1,130 @@
+// Instrumentation installed before the page script runs. It only observes:
+// the host bridge records commands, three.js's devtools hook hands over the
+// renderer, whose render calls reveal the main camera, and the frame,
+// interval and audio entry points are wrapped to record what they do.
+
+export interface FrameRecord {
+  /** performance.now() when the frame callback started. */
+  at: number;
+  /** Main-thread time of the frame callback, ms. */
+  duration: number;
+  position: [number, number, number];
+  aspect: number;
+  fov: number;
+  near: number;
+  far: number;
+  /** Elements 0 and 5 of the main camera's projection matrix. */
+  projectionScale: [number, number];
+  /** Whether the main camera's previousViewMatrix was the identity when the frame rendered. */
+  previousViewWasIdentity: boolean;
+  canvas: { width: number; height: number; styleWidth: string; styleHeight: string };
+}
+
+export interface Probe {
+  hostCalls: { command: string; args: unknown }[];
+  frames: FrameRecord[];
+  keys: { key: string; at: number }[];
+  audio: { sources: string[]; plays: number; positions: { value: number; at: number }[] };
+  /** Main-thread time of each update-ticker call, ms. */
+  ticks: number[];
+}
+
+/** Runs in the page; keep it free of imports and outer references. */
+export function installProbe(): void {
+  type Matrix = { elements: number[] };
+  type Camera = {
+    previousViewMatrix?: Matrix;
+    position: { x: number; y: number; z: number };
+    aspect: number;
+    fov: number;
+    near: number;
+    far: number;
+    projectionMatrix: Matrix;
+  };
+  type Renderer = { isWebGLRenderer?: boolean; domElement: HTMLCanvasElement; render(scene: unknown, camera: Camera): void };
+  const page = window as unknown as Record<string, unknown>;
+  const probe: Probe = { hostCalls: [], frames: [], keys: [], audio: { sources: [], plays: 0, positions: [] }, ticks: [] };
+  page.__probe = probe;
+
+  page.hostBridge = {
+    invoke(command: string, args: unknown) {
+      probe.hostCalls.push({ command, args });
+      return Promise.resolve(null);
+    },
+  };
+
+  let renderer: Renderer | null = null;
+  let mainCamera: Camera | null = null;
+  let previousViewWasIdentity = false;
+  const isIdentity = (m: Matrix) => m.elements.every((v, i) => v === (i % 5 === 0 ? 1 : 0));
+  const devtools = new EventTarget();
+  devtools.addEventListener('observe', (event) => {
+    const detail = (event as CustomEvent<Renderer>).detail;
+    if (!detail.isWebGLRenderer) return;
+    renderer = detail;
+    const render = detail.render.bind(detail);
+    detail.render = (scene, camera) => {
+      if (camera.previousViewMatrix && camera !== mainCamera) mainCamera = camera;
+      if (camera === mainCamera) previousViewWasIdentity = isIdentity(camera.previousViewMatrix!);
+      render(scene, camera);
+    };
+  });
+  page.__THREE_DEVTOOLS__ = devtools;
+
+  const requestFrame = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) =>
+    requestFrame((time) => {
+      const at = performance.now();
+      callback(time);
+      const duration = performance.now() - at;
+      if (!mainCamera || !renderer) return;
+      const { position, projectionMatrix } = mainCamera;
+      const canvas = renderer.domElement;
+      probe.frames.push({
+        at,
+        duration,
+        position: [position.x, position.y, position.z],
+        aspect: mainCamera.aspect,
+        fov: mainCamera.fov,
+        near: mainCamera.near,
+        far: mainCamera.far,
+        projectionScale: [projectionMatrix.elements[0], projectionMatrix.elements[5]],
+        previousViewWasIdentity,
+        canvas: { width: canvas.width, height: canvas.height, styleWidth: canvas.style.width, styleHeight: canvas.style.height },
+      });
+    });
+
+  const setRepeating = window.setInterval.bind(window);
+  window.setInterval = ((handler: () => void, timeout?: number) =>
+    setRepeating(
+      timeout !== undefined && timeout < 1
+        ? () => {
+            const at = performance.now();
+            handler();
+            probe.ticks.push(performance.now() - at);
+          }
+        : handler,
+      timeout,
+    )) as typeof window.setInterval;
+
+  window.addEventListener('keydown', (event) => probe.keys.push({ key: event.key, at: performance.now() }));
+
+  const NativeAudio = window.Audio;
+  window.Audio = class extends NativeAudio {
+    constructor(source?: string) {
+      super(source);
+      probe.audio.sources.push(source ?? '');
+    }
+    override play(): Promise<void> {
+      probe.audio.plays++;
+      return super.play();
+    }
+    override get currentTime(): number {
+      return super.currentTime;
+    }
+    override set currentTime(value: number) {
+      probe.audio.positions.push({ value, at: performance.now() });
+      super.currentTime = value;
+    }
+  };
+}

@@ -9,7 +9,7 @@ let browser: TestBrowser;
 
 const summary = (times: number[]) => {
   const sorted = [...times].sort((a, b) => a - b);
-  const at = (q: number) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))].toFixed(3);
+  const at = (q: number) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))].toFixed(4);
   return `n=${sorted.length} median=${at(0.5)} ms p95=${at(0.95)} ms max=${at(1)} ms`;
 };
 
@@ -39,8 +39,8 @@ describe.runIf(enabled)('playback benchmarks', () => {
     await page.goto(`${url}/bench/`);
     const times = await page.waitForFunction(() => (window as unknown as { __worldUpdateTimes?: number[] }).__worldUpdateTimes);
     const values = (await times.jsonValue()) as number[];
-    console.log(`World.update, 3000 cars: ${summary(values)}`);
-    expect(values).toHaveLength(2000);
+    console.log(`World.update, 3000 cars, per call over batches of 50: ${summary(values)}`);
+    expect(values).toHaveLength(40);
     await page.close();
   });
 });

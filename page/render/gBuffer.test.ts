@@ -34,7 +34,7 @@ import {
 const noSheet = { sheet: {} as ISheet };
 
 function drawHook(mesh: Mesh): void {
-  mesh.onBeforeRender({} as WebGLRenderer, {} as Scene, {} as Camera, mesh.geometry, mesh.material as ShaderMaterial, null);
+  mesh.onBeforeRender({} as WebGLRenderer, {} as Scene, {} as Camera, mesh.geometry, mesh.material as ShaderMaterial, new Group());
 }
 
 afterEach(() => vi.restoreAllMocks());
@@ -49,7 +49,7 @@ describe('gBufferVariantKey', () => {
     [[false, false, false, false, true], 16],
     [[true, false, true, false, true], 26],
     [[true, true, true, true, true], 31],
-  ] as const)('%j -> %i', (flags, key) => {
+  ] as [[boolean, boolean, boolean, boolean, boolean], number][])('%j -> %i', (flags, key) => {
     expect(gBufferVariantKey(...flags)).toBe(key);
   });
 });

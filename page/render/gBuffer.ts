@@ -16,7 +16,7 @@ import {
 } from 'three';
 import type { ISheet } from '@theatre/core';
 import { bindObjectToSheet } from '../playback/animationProject';
-import { gBufferFragmentShader, gBufferVertexShader } from './gBufferShaders';
+import { gBufferFragmentShader, gBufferVertexShader } from './gBuffer.glsl';
 
 // Opaque surfaces are drawn once into the five-attachment geometry buffer:
 //   0 gColorAo            base colour (linear), ambient occlusion

@@ -17,8 +17,14 @@ vec2 screenVelocity(vec4 positionCS, vec4 previousPositionCS) {
 }
 `;
 
-/** View-space z that the geometry pass writes on every pixel that no geometry covers. */
-export const SKY_VIEW_Z = -100000;
+/**
+ * View-space z that the geometry pass writes on every pixel that no geometry
+ * covers: far beyond any distance the later passes tell apart. It is the most
+ * negative finite 16-bit float, because the geometry buffer holds half floats:
+ * a larger magnitude such as -100000 would be stored as -Infinity or NaN,
+ * depending on the GPU.
+ */
+export const SKY_VIEW_Z = -65504;
 
 export const skyViewZ = /* glsl */ `
 const float SKY_VIEW_Z = ${SKY_VIEW_Z.toFixed(1)};

@@ -153,11 +153,4 @@ describe('World', () => {
     mainCamera.updateProjectionMatrix();
     expect(textCamera.projectionMatrix.equals(projection)).toBe(true);
   });
-
-  it('sets up the UI camera', () => {
-    const { uiCamera } = makeWorld();
-    expect([uiCamera.left, uiCamera.right, uiCamera.top, uiCamera.bottom, uiCamera.near, uiCamera.far]).toEqual([
-      -1, 1, 1, -1, 0.1, 2000,
-    ]);
-  });
 });

@@ -15,11 +15,15 @@ interface LoadedPage {
 }
 
 let browser: TestBrowser;
+let show: LoadedPage;
 const url = inject('playbackServerUrl');
 
+// The show is loaded once (its full start-up is slow under SwiftShader); the
+// cases below run in order on that one page, Escape last.
 beforeAll(async () => {
   browser = await launchBrowser();
   await browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: url });
+  show = await openShow();
 });
 
 afterAll(async () => {
@@ -48,17 +52,19 @@ async function openShow(): Promise<LoadedPage> {
   return { page, logs, errors, probe };
 }
 
-async function waitForFrames(show: LoadedPage, predicate: (frames: FrameRecord[]) => boolean): Promise<FrameRecord[]> {
-  await expect.poll(async () => predicate((await show.probe()).frames), { timeout: 20_000, interval: 50 }).toBe(true);
+async function waitForFrames(predicate: (frames: FrameRecord[]) => boolean, timeout = 20_000): Promise<FrameRecord[]> {
+  await expect.poll(async () => predicate((await show.probe()).frames), { timeout, interval: 50 }).toBe(true);
   return (await show.probe()).frames;
 }
 
 const atStart = (frame: FrameRecord) => frame.position.every((v, i) => Math.abs(v - START_POS[i]) < 1e-9);
+/** The latest frame has left the start pose: the clock has run past 1 s. */
+const moving = (frames: FrameRecord[]) => frames.length > 0 && !atStart(frames[frames.length - 1]);
 
 describe('page start-up and frame loop', () => {
   it('starts the clock at 0 on the first frame and keeps it playing', async () => {
-    const show = await openShow();
-    const frames = await waitForFrames(show, (f) => f.length > 0 && !atStart(f[f.length - 1]));
+    // Start-up waits for the environment maps before the first frame.
+    const frames = await waitForFrames(moving, 170_000);
     const probe = await show.probe();
 
     // The first frame finds the clock paused: one seek to 0, which moves the music to 0.
@@ -78,44 +84,27 @@ describe('page start-up and frame loop', () => {
     // The ticker runs far faster than the frames.
     expect(probe.ticks.length).toBeGreaterThan(frames.length);
 
-    // Start-up's log: text-camera matrices in pairs, then the music's outcome.
+    // The text camera's matrices, one PROJECTION and WORLD pair per text-reading material.
     const matrices = show.logs.filter((text) => /^(PROJECTION|WORLD)\b/.test(text)).map((text) => text.split(' ')[0]);
     expect(matrices.length).toBeLessThanOrEqual(6);
     expect(matrices).toEqual(matrices.map((_, i) => (i % 2 === 0 ? 'PROJECTION' : 'WORLD')));
     expect(show.errors).toEqual([]);
-    await show.page.close();
   });
 
   it('restarts from 0 at the next frame after Space during playback', async () => {
-    const show = await openShow();
-    await waitForFrames(show, (f) => f.length > 0 && !atStart(f[f.length - 1]));
+    await waitForFrames(moving);
     await show.page.keyboard.press('Space');
     const pressedAt = (await show.probe()).keys.find((key) => key.key === ' ')!.at;
-    const frames = await waitForFrames(show, (f) => f.some((frame) => frame.at > pressedAt));
+    const frames = await waitForFrames((f) => f.some((frame) => frame.at > pressedAt));
     expect(atStart(frames.find((frame) => frame.at > pressedAt)!)).toBe(true);
     expect(show.logs).toContain('Key pressed:  ');
     expect(show.logs.filter((text) => text.startsWith('CustomEvent'))).toEqual(['CustomEvent seek 0', 'CustomEvent seek 0']);
     const { audio } = await show.probe();
     expect(audio.positions.map((p) => p.value)).toEqual([0, 0]);
-    await show.page.close();
-  });
-
-  it('logs Escape and asks the host to exit with code 0', async () => {
-    const show = await openShow();
-    await waitForFrames(show, (f) => f.length > 0);
-    await show.page.keyboard.press('Escape');
-    await expect.poll(async () => (await show.probe()).hostCalls).toEqual([
-      { command: 'plugin:process|exit', args: { code: 0 } },
-    ]);
-    const index = show.logs.indexOf('Key pressed: Escape');
-    expect(index).toBeGreaterThanOrEqual(0);
-    expect(show.logs[index + 1]).toBe('Exiting game...');
-    await show.page.close();
   });
 
   it('copies the camera pose on "c" and nothing on Shift+C', async () => {
-    const show = await openShow();
-    await waitForFrames(show, (f) => f.length > 0 && !atStart(f[f.length - 1]));
+    await waitForFrames(moving);
     const readClipboard = () => show.page.evaluate(() => navigator.clipboard.readText());
 
     await show.page.keyboard.press('c');
@@ -134,27 +123,35 @@ describe('page start-up and frame loop', () => {
     await show.page.evaluate(() => navigator.clipboard.writeText('unchanged'));
     await show.page.keyboard.press('Shift+C');
     const framesAfter = (await show.probe()).frames.length + 5;
-    await waitForFrames(show, (f) => f.length > framesAfter);
+    await waitForFrames((f) => f.length > framesAfter);
     expect(await readClipboard()).toBe('unchanged');
     expect(show.logs.filter((line) => line.startsWith('Copied to clipboard:'))).toHaveLength(1);
     expect(show.logs).toContain('Key pressed: C');
-    await show.page.close();
   });
 
   it('resizes only the canvas and the main camera’s aspect', async () => {
-    const show = await openShow();
-    const [before] = await waitForFrames(show, (f) => f.length > 0);
+    const frames = (await show.probe()).frames;
+    const before = frames[frames.length - 1];
     expect(before.canvas).toEqual({ width: 320, height: 200, styleWidth: '320px', styleHeight: '200px' });
     expect(before.aspect).toBe(320 / 200);
 
     await show.page.setViewportSize({ width: 240, height: 180 });
-    const frames = await waitForFrames(show, (f) => f[f.length - 1].canvas.width === 240);
-    const after = frames[frames.length - 1];
+    const resized = await waitForFrames((f) => f[f.length - 1].canvas.width === 240);
+    const after = resized[resized.length - 1];
     expect(after.canvas).toEqual({ width: 240, height: 180, styleWidth: '240px', styleHeight: '180px' });
     expect(after.aspect).toBe(240 / 180);
     expect(after.projectionScale[0]).toBeCloseTo(after.projectionScale[1] / (240 / 180), 9);
     expect([after.fov, after.near, after.far]).toEqual([60, 0.1, 10000]);
     expect(after.projectionScale[1]).toBeCloseTo(before.projectionScale[1], 12);
-    await show.page.close();
+  });
+
+  it('logs Escape and asks the host to exit with code 0', async () => {
+    await show.page.keyboard.press('Escape');
+    await expect.poll(async () => (await show.probe()).hostCalls).toEqual([
+      { command: 'plugin:process|exit', args: { code: 0 } },
+    ]);
+    const index = show.logs.indexOf('Key pressed: Escape');
+    expect(index).toBeGreaterThanOrEqual(0);
+    expect(show.logs[index + 1]).toBe('Exiting game...');
   });
 });

@@ -24,6 +24,7 @@ suite "page unit tests" npx vitest run
 if [[ -f tests/e2e/vitest.gpu.config.ts ]]; then
   suite "page GPU tests (chromium)" npx vitest run --config tests/e2e/vitest.gpu.config.ts
 fi
+suite "page start-up tests (chromium)" npx vitest run --config tests/e2e/playback/vitest.config.ts
 suite "host end-to-end tests (xvfb)" \
   xvfb-run -a -s "-screen 0 480x270x24" npx vitest run --config tests/e2e/vitest.host.config.ts
 

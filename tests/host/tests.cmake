@@ -7,9 +7,8 @@ add_executable(host_tests
   tests/host/hostContext_test.cpp
   tests/host/pageStore_test.cpp
   tests/host/permissionTable_test.cpp
-  tests/host/z85_test.cpp
-  ${VELVOR_GENERATED_DIR}/velvorPageStore.cpp)
-target_link_libraries(host_tests PRIVATE velvor_lib GTest::gtest_main PkgConfig::BROTLI_ENC_TESTS)
+  tests/host/z85_test.cpp)
+target_link_libraries(host_tests PRIVATE velvor_lib velvor_page_store GTest::gtest_main PkgConfig::BROTLI_ENC_TESTS)
 target_compile_definitions(host_tests PRIVATE VELVOR_DIST_DIR="${CMAKE_SOURCE_DIR}/dist")
 gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 60)
 

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Host benchmarks: store decompression and start-up against a bare view.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+"$build/bench/page-store-bench"
+xvfb-run -a -s "-screen 0 1280x720x24" node bench/startup.mjs "$build"

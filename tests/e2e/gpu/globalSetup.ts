@@ -45,6 +45,11 @@ export default async function setup(project: TestProject): Promise<() => Promise
       response.end(fixtureDocument);
       return;
     }
+    if (request.url === '/favicon.ico') {
+      response.writeHead(204);
+      response.end();
+      return;
+    }
     vite.middlewares(request, response);
   });
   await new Promise<void>((done) => http.listen(0, '127.0.0.1', done));

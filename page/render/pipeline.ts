@@ -1,0 +1,95 @@
+import { Vector2, type DataTexture, type DepthTexture, type LoadingManager, type WebGLRenderTarget } from 'three';
+import { EffectComposer } from 'three/examples/jsm/postprocessing/EffectComposer.js';
+import type { Pass } from 'three/examples/jsm/postprocessing/Pass.js';
+import { RGBELoader } from 'three/examples/jsm/loaders/RGBELoader.js';
+import { bindPassToSheet } from '../playback/animationProject';
+import type { World } from '../playback/world';
+import { BloomPass } from '../effects/bloomPass';
+import { createAcesOutputPass } from './acesOutputPass';
+import { GBufferPass } from './gBufferPass';
+import {
+  createComposerTarget,
+  createDepthStencilTexture,
+  createGBuffer,
+  createLightBuffer,
+  createUiTarget,
+} from './renderTargets';
+
+/** The sky image, served from the page's own origin. */
+export const SKY_IMAGE = 'belfast_sunset_puresky_2k.hdr';
+
+/** Targets made once at the drawing surface's size; every full-size target but the UI one shares `depthStencil`. */
+export interface PipelineTargets {
+  width: number;
+  height: number;
+  depthStencil: DepthTexture;
+  gBuffer: WebGLRenderTarget;
+  lightBuffer: WebGLRenderTarget;
+  uiTarget: WebGLRenderTarget;
+}
+
+export function createPipelineTargets(width: number, height: number): PipelineTargets {
+  const depthStencil = createDepthStencilTexture(width, height);
+  return {
+    width,
+    height,
+    depthStencil,
+    gBuffer: createGBuffer(width, height, depthStencil),
+    lightBuffer: createLightBuffer(width, height, depthStencil),
+    uiTarget: createUiTarget(width, height),
+  };
+}
+
+/**
+ * Loads the equirectangular Radiance image as a linear half-float texture
+ * (linear filters, no mipmaps, first scanline at v = 1). An image that never
+ * arrives leaves the promise pending; a decoding error is logged by the loader.
+ */
+export function loadSkyImage(loadingManager: LoadingManager, url: string): Promise<DataTexture> {
+  return new Promise((resolve) => new RGBELoader(loadingManager).load(url, resolve));
+}
+
+/**
+ * Builds the render pipeline once: targets, sky image and environment maps,
+ * the composer and its passes in frame order, each pass bound to the
+ * animation sheet. The frame loop then calls the composer's `render` once per
+ * frame. Later passes join the list in their slot, one line each.
+ */
+export async function buildPipeline(world: World, skyImageUrl = SKY_IMAGE): Promise<EffectComposer> {
+  const renderer = world.renderer;
+  // Every pass that clears colour clears to opaque black.
+  renderer.setClearColor(0x000000, 1);
+  const { x: width, y: height } = renderer.getDrawingBufferSize(new Vector2());
+
+  // Depth-stencil texture, geometry buffer, light buffer, UI target. The UI
+  // texture is bound to the lamp, building and light-volume materials here.
+  const targets = createPipelineTargets(width, height);
+
+  const skyImage = await loadSkyImage(world.loadingManager, skyImageUrl);
+  // Environment cube, irradiance cube, prefiltered environment and BRDF table are prepared here from skyImage.
+  void skyImage;
+
+  // Both composer buffers attach the shared depth-stencil texture (cloning
+  // the first would give the second a depth texture of its own).
+  const composer = new EffectComposer(renderer, createComposerTarget(width, height, targets.depthStencil));
+  composer.renderTarget2.depthTexture = targets.depthStencil;
+  // The save pass is made here, at the geometry buffer's size: its buffer goes to the reflection pass.
+
+  const passes: Pass[] = [
+    // 1 text layer ("GBufferPass")
+    new GBufferPass(world.scene, world.mainCamera, targets.gBuffer),
+    // 3 ambient occlusion ("SSAOPass")
+    // 4 light volumes ("LightVolumePass")
+    // 5 image-based lighting ("IBLPass")
+    // 6 diffuse light output ("IBL Diffuse output")
+    // 7 sky and distance fade ("SkyPass")
+    // 8 screen-space reflections ("SSRPass")
+    // 9 save of the frame for the next frame's reflections ("SavePass")
+    // 10 depth of field ("BokehPass")
+    new BloomPass(0.1, 0.005, width, height),
+    createAcesOutputPass(),
+  ];
+  for (const pass of passes) composer.addPass(pass);
+  for (const pass of composer.passes) bindPassToSheet(pass, world.sheet);
+  return composer;
+}

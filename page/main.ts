@@ -9,6 +9,7 @@ import { buildVectorTrack } from './playback/keyframeTrack';
 import { MainCamera } from './playback/mainCamera';
 import { showTimeline } from './playback/showTimeline';
 import { World } from './playback/world';
+import { buildPipeline } from './render/pipeline';
 
 // Shared objects made while the script is evaluated. The playback clock
 // (showTimeline, with key-down handler 1) and the shared materials come with
@@ -78,7 +79,8 @@ async function startPage(canvas: HTMLCanvasElement): Promise<void> {
   controls.target.copy(START_TARGET);
   controls.enableDamping = true;
 
-  // 9. Pipeline: buildPipeline(world), the one wait of start-up.
+  // 9. Pipeline, the one wait of start-up: the sky image and the environment maps.
+  const composer = await buildPipeline(world);
 
   // 10. Music; it only follows the clock's seeks.
   const music = new Audio('./deduv.mp3');
@@ -104,9 +106,7 @@ async function startPage(canvas: HTMLCanvasElement): Promise<void> {
     }
     applyCameraPath(positionTrack, targetTrack, mainCamera);
     world.onRender();
-    // Until the pipeline exists the city is drawn straight to the canvas.
-    renderer.clear();
-    renderer.render(world.scene, mainCamera);
+    composer.render();
     // Rendering has brought the view matrix up to date.
     mainCamera.previousViewMatrix.copy(mainCamera.matrixWorldInverse);
   };

@@ -1,4 +1,4 @@
-import { BoxGeometry, Mesh, type WebGLRenderer, type WebGLRenderTarget } from 'three';
+import { BoxGeometry, FloatType, HalfFloatType, Mesh, type WebGLRenderer, type WebGLRenderTarget } from 'three';
 import { FullScreenQuad, Pass } from 'three/examples/jsm/postprocessing/Pass.js';
 
 /** Start time and duration (ms) of each pass's last run, keyed by pass name. */
@@ -42,11 +42,25 @@ export abstract class PipelinePass extends Pass {
     frameTimings.start(this.name);
     this.pass(renderer, readBuffer, writeBuffer);
     // Benchmark builds wait for the GPU so that each pass's time is its own.
-    if (import.meta.env.MODE === 'benchmark') renderer.getContext().finish();
+    if (import.meta.env.MODE === 'benchmark') waitForGpu(renderer);
     frameTimings.end(this.name);
   }
 
   abstract pass(renderer: WebGLRenderer, read: WebGLRenderTarget, write: WebGLRenderTarget): void;
+}
+
+const floatTexel = new Float32Array(4);
+const byteTexel = new Uint8Array(4);
+
+/**
+ * Returns once the GPU has drawn the current target: reading one texel back
+ * cannot complete earlier. (gl.finish() does not block in every browser.)
+ */
+function waitForGpu(renderer: WebGLRenderer): void {
+  const gl = renderer.getContext();
+  const type = renderer.getRenderTarget()?.texture.type;
+  if (type === FloatType || type === HalfFloatType) gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.FLOAT, floatTexel);
+  else gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, byteTexel);
 }
 
 /**

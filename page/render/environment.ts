@@ -1,0 +1,157 @@
+import {
+  BackSide,
+  BoxGeometry,
+  CubeCamera,
+  FrontSide,
+  GLSL3,
+  LinearFilter,
+  Mesh,
+  NoBlending,
+  PMREMGenerator,
+  RGBAFormat,
+  ShaderMaterial,
+  UnsignedByteType,
+  Vector2,
+  WebGLCubeRenderTarget,
+  WebGLRenderTarget,
+  type CubeTexture,
+  type Texture,
+  type WebGLRenderer,
+} from 'three';
+import {
+  brdfFragmentShader,
+  irradianceFragmentShader,
+  irradianceVertexShader,
+} from './environment.glsl';
+import { fullScreenQuad, fullScreenVertexShader } from './pipelinePass';
+
+// The sky image is prepared once, before the first frame, into the four
+// resources that light the city: environment cube (sky and fog colour),
+// irradiance cube (diffuse light), prefiltered atlas (specular light by
+// roughness) and the BRDF table (split-sum scale and bias).
+
+export const ENVIRONMENT_CUBE_SIZE = 1024;
+export const IRRADIANCE_CUBE_SIZE = 256;
+export const BRDF_LUT_SIZE = 512;
+
+/** Compression of the irradiance into [0, 1) before 8-bit storage. */
+const IRRADIANCE_EXPOSURE = 0.1;
+
+/**
+ * Runs one preparation step and logs its duration ("<label> 12.3 ms"). The GPU
+ * is waited for, so that the figure is the step's own and not its issue time.
+ */
+function timed<T>(label: string, renderer: WebGLRenderer, step: () => T): T {
+  const start = performance.now();
+  const result = step();
+  renderer.getContext().finish();
+  console.log(label, (performance.now() - start).toFixed(1), 'ms');
+  return result;
+}
+
+/** The sky image projected onto a cube; texel type, filters and mipmapping follow the sky texture. */
+export function createEnvironmentCube(
+  renderer: WebGLRenderer,
+  skyTexture: Texture,
+  size = ENVIRONMENT_CUBE_SIZE,
+): WebGLCubeRenderTarget {
+  return new WebGLCubeRenderTarget(size).fromEquirectangularTexture(renderer, skyTexture);
+}
+
+/** Diffuse irradiance of the environment per world direction, 8 bits per channel. */
+export function createIrradianceCube(
+  renderer: WebGLRenderer,
+  environmentCubeTexture: CubeTexture,
+  size = IRRADIANCE_CUBE_SIZE,
+): WebGLCubeRenderTarget {
+  return timed('irradiance map', renderer, () => {
+    const target = new WebGLCubeRenderTarget(size, {
+      format: RGBAFormat,
+      type: UnsignedByteType,
+      minFilter: LinearFilter,
+      magFilter: LinearFilter,
+      generateMipmaps: false,
+      depthBuffer: false,
+    });
+    const material = new ShaderMaterial({
+      name: 'irradianceMaterial',
+      glslVersion: GLSL3,
+      uniforms: { envMap: { value: environmentCubeTexture }, exposure: { value: IRRADIANCE_EXPOSURE } },
+      vertexShader: irradianceVertexShader,
+      fragmentShader: irradianceFragmentShader,
+      side: BackSide,
+      blending: NoBlending,
+      depthTest: false,
+      depthWrite: false,
+    });
+    const cube = new Mesh(new BoxGeometry(1, 1, 1), material);
+    new CubeCamera(0.1, 10, target).update(renderer, cube);
+    cube.geometry.dispose();
+    material.dispose();
+    return target;
+  });
+}
+
+/**
+ * three.js's prefiltered environment of the sky image: one half-float atlas
+ * of the cube at decreasing sizes and increasing blur (1536 × 2048 for a
+ * 2048-texel-wide sky).
+ */
+export function createPrefilteredEnvironment(renderer: WebGLRenderer, skyTexture: Texture): WebGLRenderTarget {
+  return timed('prefilter map', renderer, () => {
+    const generator = new PMREMGenerator(renderer);
+    generator.compileEquirectangularShader();
+    const target = generator.fromEquirectangular(skyTexture);
+    generator.dispose();
+    return target;
+  });
+}
+
+/** The split-sum BRDF table over (NdotV, roughness); red and green used. */
+export function createBrdfLut(renderer: WebGLRenderer, size = BRDF_LUT_SIZE): Texture {
+  return timed('brdf lut', renderer, () => {
+    const target = new WebGLRenderTarget(size, size, {
+      format: RGBAFormat,
+      type: UnsignedByteType,
+      minFilter: LinearFilter,
+      magFilter: LinearFilter,
+      generateMipmaps: false,
+      depthBuffer: false,
+    });
+    const material = new ShaderMaterial({
+      name: 'brdfLutMaterial',
+      glslVersion: GLSL3,
+      uniforms: { u_resolution: { value: new Vector2(size, size) } },
+      vertexShader: fullScreenVertexShader,
+      fragmentShader: brdfFragmentShader,
+      side: FrontSide,
+      blending: NoBlending,
+      depthTest: false,
+      depthWrite: false,
+    });
+    renderer.setRenderTarget(target);
+    fullScreenQuad.material = material;
+    fullScreenQuad.render(renderer);
+    renderer.setRenderTarget(null);
+    material.dispose();
+    return target.texture;
+  });
+}
+
+/** The four prepared resources, made once in this order. */
+export interface Environment {
+  environmentCube: WebGLCubeRenderTarget;
+  irradianceCube: WebGLCubeRenderTarget;
+  prefiltered: WebGLRenderTarget;
+  brdfLut: Texture;
+}
+
+export function prepareEnvironment(renderer: WebGLRenderer, skyTexture: Texture): Environment {
+  const environmentCube = createEnvironmentCube(renderer, skyTexture);
+  return {
+    environmentCube,
+    irradianceCube: createIrradianceCube(renderer, environmentCube.texture),
+    prefiltered: createPrefilteredEnvironment(renderer, skyTexture),
+    brdfLut: createBrdfLut(renderer),
+  };
+}

@@ -1,0 +1,204 @@
+import { beforeAll, describe, expect, it } from 'vitest';
+import { useGpuFixture } from './harness';
+import type * as EnvironmentFixture from './fixtures/environmentFixture';
+import type { Vec4 } from './fixtures/shaderProbe';
+
+const gpu = useGpuFixture<typeof EnvironmentFixture>('environmentFixture');
+
+/** The base-2 radical inverse of a 32-bit index. */
+function radicalInverse(i: number): number {
+  let bits = i >>> 0;
+  let reversed = 0;
+  for (let b = 0; b < 32; b++) {
+    reversed = (reversed * 2 + (bits & 1)) >>> 0;
+    bits >>>= 1;
+  }
+  return reversed * 2.3283064365386963e-10;
+}
+
+/** CPU evaluation of the table's 1024-sample split-sum integral. */
+function integrateBrdf(NdotV: number, roughness: number): [number, number] {
+  const V = [Math.sqrt(1 - NdotV * NdotV), 0, NdotV];
+  const a = roughness * roughness;
+  const k = (roughness * roughness) / 2;
+  const schlick = (x: number) => x / (x * (1 - k) + k);
+  let A = 0;
+  let B = 0;
+  for (let i = 0; i < 1024; i++) {
+    const phi = 2 * Math.PI * (i / 1024);
+    const xi = radicalInverse(i);
+    const cosTheta = Math.sqrt((1 - xi) / (1 + (a * a - 1) * xi));
+    const sinTheta = Math.sqrt(1 - cosTheta * cosTheta);
+    // For N = +z the shader's frame is tangent (0, -1, 0), bitangent (1, 0, 0).
+    const H = [Math.sin(phi) * sinTheta, -Math.cos(phi) * sinTheta, cosTheta];
+    const VdotH = V[0] * H[0] + V[1] * H[1] + V[2] * H[2];
+    const L = H.map((h, j) => 2 * VdotH * h - V[j]);
+    const lengthL = Math.hypot(...L);
+    const NdotL = Math.max(L[2] / lengthL, 0);
+    if (NdotL > 0) {
+      const G = schlick(Math.max(NdotV, 0)) * schlick(NdotL);
+      const gVis = (G * Math.max(VdotH, 0)) / (Math.max(H[2], 0) * NdotV);
+      const fc = (1 - Math.max(VdotH, 0)) ** 5;
+      A += (1 - fc) * gVis;
+      B += fc * gVis;
+    }
+  }
+  return [A / 1024, B / 1024];
+}
+
+const AXES: Vec4[] = [
+  [1, 0, 0, 0],
+  [-1, 0, 0, 0],
+  [0, 1, 0, 0],
+  [0, -1, 0, 0],
+  [0, 0, 1, 0],
+  [0, 0, -1, 0],
+];
+const DIAGONALS: Vec4[] = [
+  [0.6, 0.5, -0.62, 0],
+  [-0.3, -0.8, 0.52, 0],
+  [0.1, 0.2, 0.97, 0],
+  [-0.7, 0.1, -0.7, 0],
+];
+
+describe('BRDF table', () => {
+  const SIZE = 64;
+  let table: number[];
+  beforeAll(async () => {
+    table = await gpu.call('brdfTable', SIZE);
+  });
+
+  it.each([
+    [0, 0],
+    [63, 0],
+    [0, 63],
+    [63, 63],
+    [10, 40],
+    [40, 10],
+    [31, 31],
+  ])('texel (%i, %i) matches the 1024-sample integral at its centre within 2/255', (i, j) => {
+    const [A, B] = integrateBrdf((i + 0.5) / SIZE, (j + 0.5) / SIZE);
+    const texel = 4 * (j * SIZE + i);
+    expect(Math.abs(table[texel] - A)).toBeLessThanOrEqual(2 / 255);
+    expect(Math.abs(table[texel + 1] - B)).toBeLessThanOrEqual(2 / 255);
+  });
+
+  it('logs its preparation time', () => {
+    expect(gpu.messages.map((m) => m.text)).toContainEqual(expect.stringMatching(/^brdf lut \d+\.\d ms$/));
+  });
+});
+
+describe('environment cube', () => {
+  it('holds the sky image colour in each world direction', async () => {
+    const directions = [...AXES, ...DIAGONALS];
+    const values = await gpu.call('environmentCube', 'direction', directions);
+    values.forEach((value, i) => {
+      const [x, y, z] = directions[i];
+      const length = Math.hypot(x, y, z);
+      const expected = [x, y, z].map((c) => 0.5 + (0.5 * c) / length);
+      // An 8-bit mantissa per texel and a 64 × 32 image.
+      expected.forEach((e, c) => expect(Math.abs(value[c] - e), `direction ${i}, channel ${c}`).toBeLessThan(0.04));
+    });
+  });
+});
+
+describe('irradiance cube', () => {
+  /** Mean of cos θ sin θ over the convolution's grid (θ = 0, 0.025, ... below π/2). */
+  function meanCosSin(): number {
+    let sum = 0;
+    let count = 0;
+    for (let theta = 0; theta < Math.PI / 2; theta += 0.025) {
+      sum += Math.cos(theta) * Math.sin(theta);
+      count++;
+    }
+    return sum / count;
+  }
+
+  it('of a constant sky c is 1 − exp(−0.1 · π · c · mean(cos θ sin θ)) in every direction', async () => {
+    const c: [number, number, number] = [2, 5, 10];
+    const values = await gpu.call('irradianceCube', { constant: c }, [...AXES, ...DIAGONALS]);
+    const expected = c.map((ci) => 1 - Math.exp(-0.1 * Math.PI * ci * meanCosSin()));
+    // About 1 − exp(−0.1 · c).
+    expected.forEach((e, i) => expect(e).toBeCloseTo(1 - Math.exp(-0.1 * c[i]), 2));
+    for (const value of values) {
+      expected.forEach((e, i) => expect(Math.abs(value[i] - e)).toBeLessThanOrEqual(1 / 255));
+      expect(value[3]).toBe(1);
+    }
+  });
+
+  it('faces the light: a sky bright above lights upward normals, not downward ones', async () => {
+    const [up, down, side] = await gpu.call('irradianceCube', 'aboveBright', [
+      [0, 1, 0, 0],
+      [0, -1, 0, 0],
+      [1, 0, 0, 0],
+    ]);
+    const full = 1 - Math.exp(-0.1 * 4 * Math.PI * meanCosSin());
+    expect(up[0]).toBeCloseTo(full, 1);
+    // Only the filtered horizon reaches a downward normal.
+    expect(down[0]).toBeLessThan(0.1 * full);
+    expect(side[0]).toBeGreaterThan(0.25 * full);
+    expect(side[0]).toBeLessThan(0.75 * full);
+  });
+
+  it('logs its preparation time', () => {
+    expect(gpu.messages.map((m) => m.text)).toContainEqual(expect.stringMatching(/^irradiance map \d+\.\d ms$/));
+  });
+});
+
+describe('cube-UV reading rule', () => {
+  it.each([
+    [1, -2],
+    [0.8, -1],
+    [0.4, 2],
+    [0.305, 3],
+    [0.21, 4],
+    [0.2099, -2 * Math.log2(1.16 * 0.2099)],
+  ])('roughnessToMip(%f) is %f', async (roughness, mip) => {
+    const [value] = await gpu.call('roughnessToMip', [roughness]);
+    expect(value).toBeCloseTo(mip, 4);
+  });
+
+  it('gives about 4.07 just below roughness 0.21', async () => {
+    const [value] = await gpu.call('roughnessToMip', [0.2099]);
+    expect(value).toBeGreaterThan(4.06);
+    expect(value).toBeLessThan(4.08);
+  });
+
+  it('reads one level for a whole mip, the mix of two otherwise', async () => {
+    const direction = [1, 0.2, 0.3] as const;
+    const [roughest, beside, between, sharpest, zero] = await gpu.call('handMadeAtlas', [
+      [...direction, 1],
+      [...direction, 0.9],
+      [...direction, 0.55],
+      [...direction, 0.001],
+      [...direction, 0],
+    ]);
+    // Mip -2: filter level 6 only; its neighbour level 5 (infinite) gets no weight.
+    expect(roughest).toEqual([6, expect.closeTo(0.6, 6), 1, 1]);
+    expect(Number.isFinite(beside[0])).toBe(false);
+    // Mip 0.875: levels 4 and 3.
+    expect(between[0]).toBeCloseTo(4 - 0.875, 3);
+    // Clamped to the sharpest level.
+    expect(sharpest).toEqual([0, 0, 1, 1]);
+    expect(zero).toEqual([0, 0, 1, 1]);
+  });
+
+  it("finds the sky's direction in three.js's prefiltered atlas on every face", async () => {
+    const directions = [...AXES, ...DIAGONALS];
+    const { size, values } = await gpu.call(
+      'prefilteredDirectionSky',
+      directions.map(([x, y, z]) => [x, y, z, 0] as Vec4),
+    );
+    // 3 · max(16, 112) × 4 · 16 for a 64-texel-wide sky.
+    expect(size).toEqual([336, 64]);
+    values.forEach((value, i) => {
+      const [x, y, z] = directions[i];
+      const length = Math.hypot(x, y, z);
+      [x, y, z].forEach((c, j) => expect(Math.abs(value[j] - (0.5 + (0.5 * c) / length)), `direction ${i}`).toBeLessThan(0.05));
+    });
+  });
+
+  it('logs the prefiltering time', () => {
+    expect(gpu.messages.map((m) => m.text)).toContainEqual(expect.stringMatching(/^prefilter map \d+\.\d ms$/));
+  });
+});

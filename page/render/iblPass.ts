@@ -1,0 +1,103 @@
+import {
+  AdditiveBlending,
+  Color,
+  EqualStencilFunc,
+  FrontSide,
+  GLSL3,
+  KeepStencilOp,
+  ShaderMaterial,
+  Vector2,
+  type CubeTexture,
+  type PerspectiveCamera,
+  type Texture,
+  type WebGLRenderer,
+  type WebGLRenderTarget,
+} from 'three';
+import { cubeUvDefines } from './cubeUv.glsl';
+import { iblFragmentShader } from './iblPass.glsl';
+import { fullScreenQuad, fullScreenVertexShader, PipelinePass } from './pipelinePass';
+
+/**
+ * Adds the image-based diffuse and specular light of every geometry pixel
+ * (stencil 1) into the light buffer, on top of the light volumes' sums.
+ * Uses only the renderer, not the composer buffers.
+ */
+export class IBLPass extends PipelinePass {
+  readonly camera: PerspectiveCamera;
+  readonly gBuffer: WebGLRenderTarget;
+  readonly lightBuffer: WebGLRenderTarget;
+  constantAmbientLight = new Color(0.1, 0.1, 0.1);
+  irradianceIntensity = 1;
+  iblGamma = 2.2;
+  iblExposure = 1;
+  readonly #material: ShaderMaterial;
+
+  constructor(
+    camera: PerspectiveCamera,
+    gBuffer: WebGLRenderTarget,
+    lightBuffer: WebGLRenderTarget,
+    ssaoTexture: Texture,
+    irradianceCubeTexture: CubeTexture,
+    prefilteredTexture: Texture,
+    brdfTable: Texture,
+  ) {
+    super('IBLPass');
+    this.needsSwap = false;
+    this.camera = camera;
+    this.gBuffer = gBuffer;
+    this.lightBuffer = lightBuffer;
+    const [gColorAo, gNormalRoughness, gPositionMetalness, gEmission] = gBuffer.textures;
+    this.#material = new ShaderMaterial({
+      name: 'iblMaterial',
+      glslVersion: GLSL3,
+      // The atlas's reading constants follow its height (2048 for the page's sky).
+      defines: cubeUvDefines((prefilteredTexture.image as { height: number }).height),
+      uniforms: {
+        gColorAo: { value: gColorAo },
+        gNormalRoughness: { value: gNormalRoughness },
+        gPositionMetalness: { value: gPositionMetalness },
+        gEmission: { value: gEmission },
+        ssaoTexture: { value: ssaoTexture },
+        irradianceMap: { value: irradianceCubeTexture },
+        prefilterMap: { value: prefilteredTexture },
+        brdfLUT: { value: brdfTable },
+        u_resolution: { value: new Vector2(lightBuffer.width, lightBuffer.height) },
+        inverseViewMatrix: { value: camera.matrixWorld },
+        u_constantAmbientLight: { value: this.constantAmbientLight },
+        u_irradianceIntensity: { value: this.irradianceIntensity },
+        exposure: { value: this.iblExposure },
+        gamma: { value: this.iblGamma },
+      },
+      vertexShader: fullScreenVertexShader,
+      fragmentShader: iblFragmentShader,
+      side: FrontSide,
+      // Both outputs write alpha 1, so this adds them to the light volumes' sums.
+      blending: AdditiveBlending,
+      depthTest: false,
+      depthWrite: false,
+      stencilWrite: true,
+      stencilFunc: EqualStencilFunc,
+      stencilRef: 1,
+      stencilFuncMask: 0xff,
+      stencilWriteMask: 0xff,
+      stencilFail: KeepStencilOp,
+      stencilZFail: KeepStencilOp,
+      stencilZPass: KeepStencilOp,
+    });
+  }
+
+  pass(renderer: WebGLRenderer): void {
+    const uniforms = this.#material.uniforms;
+    // The camera's world matrix is the inverse view matrix.
+    uniforms.inverseViewMatrix.value = this.camera.matrixWorld;
+    uniforms.u_resolution.value.set(this.lightBuffer.width, this.lightBuffer.height);
+    uniforms.u_constantAmbientLight.value = this.constantAmbientLight;
+    uniforms.u_irradianceIntensity.value = this.irradianceIntensity;
+    uniforms.exposure.value = this.iblExposure;
+    uniforms.gamma.value = this.iblGamma;
+
+    renderer.setRenderTarget(this.lightBuffer);
+    fullScreenQuad.material = this.#material;
+    fullScreenQuad.render(renderer);
+  }
+}

@@ -1,0 +1,46 @@
+// The one material of the instanced light volumes: additive, back faces only,
+// shading only where the geometry pass left stencil 1. Per instance it reads
+// `instanceMatrix`, `color`, `intensity` and `flickerIntensity`.
+import {
+  AdditiveBlending,
+  BackSide,
+  EqualStencilFunc,
+  GLSL3,
+  KeepStencilOp,
+  Matrix4,
+  ShaderMaterial,
+  Vector2,
+} from 'three';
+import { lightVolumeFragmentShader, lightVolumeVertexShader } from './lightVolumeMaterial.glsl';
+import { blackTextImage } from './surfaceMaterials';
+
+/** Shared by both light sets; the light-volume pass binds its G-buffer inputs and sets `u_time`. */
+export const lightVolumeMaterial = new ShaderMaterial({
+  name: 'LightVolumeMaterial',
+  glslVersion: GLSL3,
+  vertexShader: lightVolumeVertexShader,
+  fragmentShader: lightVolumeFragmentShader,
+  defines: { USE_INSTANCING: '' },
+  uniforms: {
+    gColorAo: { value: null },
+    gNormalRoughness: { value: null },
+    gPositionMetalness: { value: null },
+    u_resolution: { value: new Vector2() },
+    u_time: { value: 0 },
+    uiTexture: { value: blackTextImage },
+    textProjectionMatrix: { value: new Matrix4() },
+    textViewMatrix: { value: new Matrix4() },
+  },
+  side: BackSide,
+  blending: AdditiveBlending,
+  depthTest: false,
+  depthWrite: false,
+  stencilWrite: true,
+  stencilFunc: EqualStencilFunc,
+  stencilRef: 1,
+  stencilFuncMask: 0xff,
+  stencilWriteMask: 0xff,
+  stencilFail: KeepStencilOp,
+  stencilZFail: KeepStencilOp,
+  stencilZPass: KeepStencilOp,
+});

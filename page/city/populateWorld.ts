@@ -1,0 +1,23 @@
+// Fills the world with the generated city; the page's start-up calls it once,
+// after the world exists and before the texts and the pipeline.
+import { convertToGBufferMaterial } from '../render/gBuffer';
+import type { World, WorldLinks } from '../playback/world';
+import { CityGenerator } from './cityGenerator';
+import { lightVolumeMaterial } from './lightVolumeMaterial';
+import { buildingMaterial, lampMaterial } from './surfaceMaterials';
+import { carLightPositions } from './traffic';
+
+/** What the world reads from the city: the text-reading materials and the car-light positions. */
+export const cityWorldLinks: WorldLinks = {
+  textReadingMaterials: [lampMaterial, buildingMaterial, lightVolumeMaterial],
+  carLightPositions,
+};
+
+export function populateWorld(world: World): void {
+  const { props, lights, entities } = new CityGenerator().generate();
+  world.scene.add(props);
+  // The static light set, then the car-light set.
+  for (const lightSet of [...lights.children]) world.lights.add(lightSet);
+  world.entities.push(...entities);
+  world.scene.traverse((node) => convertToGBufferMaterial(node, world));
+}

@@ -1,0 +1,82 @@
+// The four shared surface materials of the city. Each draws one instanced mesh
+// and writes the geometry buffer like the standard variants do.
+import { DataTexture, Matrix4, NearestFilter, type IUniform, type Texture } from 'three';
+import { halfBeatIndex } from '../playback/playbackClock';
+import { showTimeline } from '../playback/showTimeline';
+import { OpaqueMaterial, type InstanceAttribute } from '../render/gBuffer';
+import {
+  buildingFragmentShader,
+  buildingVertexShader,
+  gridFragmentShader,
+  gridVertexShader,
+  lampFragmentShader,
+  lampVertexShader,
+  roadFragmentShader,
+  roadVertexShader,
+} from './surfaceMaterials.glsl';
+
+/** Stands in for the text image until the UI target exists, so no sampler reads nothing. */
+export const blackTextImage: Texture = (() => {
+  const texture = new DataTexture(new Uint8Array([0, 0, 0, 255]), 1, 1);
+  texture.magFilter = NearestFilter;
+  texture.minFilter = NearestFilter;
+  texture.needsUpdate = true;
+  return texture;
+})();
+
+/** An instanced city surface: no per-object keys, its own per-instance attribute list. */
+export class CitySurfaceMaterial extends OpaqueMaterial {
+  constructor(
+    name: string,
+    vertexShader: string,
+    fragmentShader: string,
+    instanceAttributes: readonly InstanceAttribute[],
+    uniforms: Record<string, IUniform> = {},
+  ) {
+    super({ name, vertexShader, fragmentShader, defines: { USE_INSTANCING: '' }, uniforms }, [], instanceAttributes);
+  }
+
+  override onBeforeRender(): void {
+    // The materials that flicker on the beat take the clock's half beats at every draw.
+    const time = this.uniforms.u_time;
+    if (time === undefined) return;
+    time.value = halfBeatIndex(showTimeline);
+    this.uniformsNeedUpdate = true;
+  }
+}
+
+function textUniforms(): Record<string, IUniform> {
+  return {
+    u_time: { value: 0 },
+    uiTexture: { value: blackTextImage },
+    textProjectionMatrix: { value: new Matrix4() },
+    textViewMatrix: { value: new Matrix4() },
+  };
+}
+
+export const lampMaterial = new CitySurfaceMaterial(
+  'LampMaterial',
+  lampVertexShader,
+  lampFragmentShader,
+  [
+    { name: 'color', size: 3 },
+    { name: 'emissive', size: 3 },
+    { name: 'flickerIntensity', size: 1 },
+  ],
+  textUniforms(),
+);
+
+export const buildingMaterial = new CitySurfaceMaterial(
+  'BuildingMaterial',
+  buildingVertexShader,
+  buildingFragmentShader,
+  [{ name: 'color', size: 3 }],
+  textUniforms(),
+);
+
+export const gridMaterial = new CitySurfaceMaterial('GridMaterial', gridVertexShader, gridFragmentShader, []);
+
+export const roadMaterial = new CitySurfaceMaterial('RoadMaterial', roadVertexShader, roadFragmentShader, [
+  { name: 'width', size: 1 },
+  { name: 'length', size: 1 },
+]);

@@ -43,7 +43,7 @@ describe('SSAOPass kernel and noise', () => {
 
   it('keeps rotation vectors in the xy square and samples in the +z half-ball, growing outwards', () => {
     const pass = new SSAOPass(gBuffer, new PerspectiveCamera(), pageRandom().random);
-    const noise = pass.noiseTexture.image.data as Float32Array;
+    const noise = Array.from(pass.noiseTexture.image.data);
     expect(noise).toHaveLength(12 * 12 * 4);
     for (let t = 0; t < 144; t++) {
       expect(Math.abs(noise[4 * t])).toBeLessThanOrEqual(1);

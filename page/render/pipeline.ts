@@ -2,11 +2,14 @@ import { Vector2, type DataTexture, type DepthTexture, type LoadingManager, type
 import { EffectComposer } from 'three/examples/jsm/postprocessing/EffectComposer.js';
 import type { Pass } from 'three/examples/jsm/postprocessing/Pass.js';
 import { RGBELoader } from 'three/examples/jsm/loaders/RGBELoader.js';
+import { lightVolumeMaterial } from '../city/lightVolumeMaterial';
+import { buildingMaterial, lampMaterial } from '../city/surfaceMaterials';
 import { bindPassToSheet } from '../playback/animationProject';
 import type { World } from '../playback/world';
 import { BloomPass } from '../effects/bloomPass';
 import { createAcesOutputPass } from './acesOutputPass';
 import { GBufferPass } from './gBufferPass';
+import { LightVolumePass } from './lightVolumePass';
 import {
   createComposerTarget,
   createDepthStencilTexture,
@@ -14,6 +17,7 @@ import {
   createLightBuffer,
   createUiTarget,
 } from './renderTargets';
+import { TextLayerPass } from './textLayerPass';
 
 /** The sky image, served from the page's own origin. */
 export const SKY_IMAGE = 'belfast_sunset_puresky_2k.hdr';
@@ -64,6 +68,9 @@ export async function buildPipeline(world: World, skyImageUrl = SKY_IMAGE): Prom
   // Depth-stencil texture, geometry buffer, light buffer, UI target. The UI
   // texture is bound to the lamp, building and light-volume materials here.
   const targets = createPipelineTargets(width, height);
+  for (const material of [lampMaterial, buildingMaterial, lightVolumeMaterial]) {
+    material.uniforms.uiTexture.value = targets.uiTarget.texture;
+  }
 
   const skyImage = await loadSkyImage(world.loadingManager, skyImageUrl);
   // Environment cube, irradiance cube, prefiltered environment and BRDF table are prepared here from skyImage.
@@ -76,10 +83,10 @@ export async function buildPipeline(world: World, skyImageUrl = SKY_IMAGE): Prom
   // The save pass is made here, at the geometry buffer's size: its buffer goes to the reflection pass.
 
   const passes: Pass[] = [
-    // 1 text layer ("GBufferPass")
+    new TextLayerPass(world.texts, world.uiCamera, targets.uiTarget),
     new GBufferPass(world.scene, world.mainCamera, targets.gBuffer),
     // 3 ambient occlusion ("SSAOPass")
-    // 4 light volumes ("LightVolumePass")
+    new LightVolumePass(world.lights, world.mainCamera, world.textCamera, targets.gBuffer, targets.lightBuffer),
     // 5 image-based lighting ("IBLPass")
     // 6 diffuse light output ("IBL Diffuse output")
     // 7 sky and distance fade ("SkyPass")

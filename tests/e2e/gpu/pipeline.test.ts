@@ -16,6 +16,8 @@ describe('buildPipeline', () => {
     // has twelve passes with seven swaps.
     expect(built.passes).toEqual([
       { name: 'GBufferPass', needsSwap: true, enabled: true },
+      { name: 'GBufferPass', needsSwap: true, enabled: true },
+      { name: 'LightVolumePass', needsSwap: false, enabled: true },
       { name: 'BloomPass', needsSwap: true, enabled: true },
       { name: null, needsSwap: true, enabled: true },
     ]);
@@ -38,7 +40,7 @@ describe('buildPipeline', () => {
     expect(frame.canvas[0]).toBeGreaterThanOrEqual(157);
     expect(frame.canvas[0]).toBeLessThanOrEqual(158);
     expect(frame.canvas.slice(1)).toEqual([frame.canvas[0], frame.canvas[0], 255]);
-    expect(frame.timedPasses.sort()).toEqual(['BloomPass', 'GBufferPass']);
+    expect(frame.timedPasses.sort()).toEqual(['BloomPass', 'GBufferPass', 'LightVolumePass']);
     expect(frame.restoredTarget).toBe(true);
     expect(gpu.messages.filter((m) => m.type === 'error' || m.type === 'pageerror')).toEqual([]);
   });

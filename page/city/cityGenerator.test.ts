@@ -1,0 +1,281 @@
+import {
+  BoxGeometry,
+  Color,
+  Group,
+  Matrix4,
+  MeshPhysicalMaterial,
+  PointLight,
+  Vector3,
+  type InstancedBufferAttribute,
+  type InstancedMesh,
+} from 'three';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { CityGenerator, type GeneratedCity } from './cityGenerator';
+import { lightVolumeMaterial } from './lightVolumeMaterial';
+import { makeBoxProxy, makeRedLamp, makeStreetLamp, type ProxyObject } from './props';
+import { SeededRandom } from './seededRandom';
+import { buildingMaterial, gridMaterial, lampMaterial, roadMaterial } from './surfaceMaterials';
+import { carLightPositions } from './traffic';
+
+afterEach(() => {
+  vi.restoreAllMocks();
+});
+
+const generator = new CityGenerator();
+const attribute = (mesh: InstancedMesh, name: string): number[] =>
+  Array.from((mesh.geometry.getAttribute(name) as InstancedBufferAttribute).array);
+const linear = (hex: number): number[] => new Color(hex).toArray();
+
+/** A box proxy placed and coloured, its world matrix current. */
+function box(x: number, color: number, setUp: (proxy: ProxyObject) => void = () => {}): ProxyObject {
+  const proxy = makeBoxProxy();
+  proxy.position.set(x, 2, -x);
+  proxy.rotation.y = x / 10;
+  proxy.scale.set(3, 4, 5);
+  proxy.material.color.set(color);
+  setUp(proxy);
+  proxy.updateMatrixWorld();
+  return proxy;
+}
+
+describe('CityGenerator.buildInstanced', () => {
+  const unitBox = new BoxGeometry(1, 1, 1);
+
+  it('copies world matrices and the attributes the surface material names', () => {
+    const proxies = [10, 20].map((length, i) =>
+      box(i, 0x808080, (proxy) => {
+        proxy.material.customShader = roadMaterial;
+        proxy.material.width = 6 * (i + 1);
+        proxy.material.length = length;
+      }),
+    );
+    const mesh = generator.buildInstanced(unitBox, proxies);
+    expect(mesh.material).toBe(roadMaterial);
+    expect(mesh.count).toBe(2);
+    expect(Array.from(mesh.instanceMatrix.array)).toEqual(
+      Array.from(new Float32Array([...proxies[0].matrixWorld.elements, ...proxies[1].matrixWorld.elements])),
+    );
+    expect(attribute(mesh, 'width')).toEqual([6, 12]);
+    expect(attribute(mesh, 'length')).toEqual([10, 20]);
+    expect(mesh.geometry.getAttribute('color')).toBeUndefined();
+    expect(mesh.geometry.index).toBe(unitBox.index);
+    expect(mesh.frustumCulled).toBe(false);
+    expect(mesh.userData.instanced).toBe(true);
+  });
+
+  it.each([
+    ['no custom shader', null],
+    ['a material that declares no attributes', gridMaterial],
+  ])('falls back to linear colour and emission for %s', (_, customShader) => {
+    const proxies = [
+      box(1, 0xaaaaaa, (p) => (p.material.customShader = customShader)),
+      box(2, 0xff0000, (p) => {
+        p.material.customShader = customShader;
+        p.material.emissive.set(0x00ff00);
+      }),
+    ];
+    const mesh = generator.buildInstanced(unitBox, proxies);
+    expect(attribute(mesh, 'color')).toEqual(Array.from(new Float32Array([...linear(0xaaaaaa), ...linear(0xff0000)])));
+    expect(attribute(mesh, 'emissive')).toEqual([0, 0, 0, 0, 1, 0]);
+    if (customShader === null) {
+      expect(mesh.material).toBeInstanceOf(MeshPhysicalMaterial);
+      expect((mesh.material as MeshPhysicalMaterial).roughness).toBe(1);
+    } else {
+      expect(mesh.material).toBe(customShader);
+    }
+  });
+
+  it('gives bulbs their colour, emission and flicker intensity, and ignores later changes to a proxy', () => {
+    const lamp = makeStreetLamp();
+    lamp.updateMatrixWorld();
+    const bulb = lamp.children[0] as ProxyObject;
+    const mesh = generator.buildInstanced(unitBox, [bulb]);
+    expect(mesh.material).toBe(lampMaterial);
+    expect(attribute(mesh, 'color')).toEqual([1, 1, 1]);
+    expect(attribute(mesh, 'emissive')).toEqual(Array.from(new Float32Array(bulb.material.emissive.toArray())));
+    expect(attribute(mesh, 'flickerIntensity')).toEqual([1]);
+    const before = Array.from(mesh.instanceMatrix.array);
+    bulb.position.x += 5;
+    bulb.material.color.set(0x000000);
+    bulb.updateMatrixWorld();
+    expect(Array.from(mesh.instanceMatrix.array)).toEqual(before);
+    expect(attribute(mesh, 'color')).toEqual([1, 1, 1]);
+  });
+});
+
+describe('CityGenerator.buildInstancedLights', () => {
+  it('writes matrix, linear colour, intensity and flicker intensity (0 when absent) per light', () => {
+    const lamp = new PointLight(0xffccaa, 40);
+    lamp.userData.flickerIntensity = 1;
+    lamp.position.set(1, 2, 3);
+    lamp.scale.setScalar(160);
+    const plain = new PointLight(0xff1111, 13);
+    for (const light of [lamp, plain]) light.updateMatrixWorld();
+    const mesh = generator.buildInstancedLights([lamp, plain]);
+    expect(mesh.material).toBe(lightVolumeMaterial);
+    expect(mesh.count).toBe(2);
+    expect(Array.from(mesh.instanceMatrix.array.slice(0, 16))).toEqual(lamp.matrixWorld.elements);
+    expect(attribute(mesh, 'color')).toEqual(Array.from(new Float32Array([...linear(0xffccaa), ...linear(0xff1111)])));
+    expect(attribute(mesh, 'intensity')).toEqual([40, 13]);
+    expect(attribute(mesh, 'flickerIntensity')).toEqual([1, 0]);
+    expect(mesh.geometry.getAttribute('normal')).toBeUndefined();
+    expect(mesh.frustumCulled).toBe(false);
+  });
+
+  it('builds a set without instances from no lights', () => {
+    expect(generator.buildInstancedLights([]).count).toBe(0);
+  });
+});
+
+describe('lamp props', () => {
+  it.each([
+    ['street lamp, full scale', () => makeStreetLamp(), 1, 64],
+    ['street lamp, half scale', () => makeStreetLamp(), 0.5, 32],
+    ['red lamp, full scale', () => makeRedLamp(), 1, 24],
+    ['red lamp, half scale', () => makeRedLamp(), 0.5, 12],
+  ])('%s: the light volume radius follows the lamp', (_, make, scale, radius) => {
+    const root = new Group();
+    const lamp = make();
+    lamp.scale.setScalar(scale);
+    root.add(lamp);
+    root.updateMatrixWorld();
+    const bulb = lamp.children[0] as ProxyObject;
+    const light = bulb.children[0] as PointLight;
+    light.scale.setScalar(4 * light.intensity);
+    light.updateMatrixWorld();
+    expect(new Vector3().setFromMatrixScale(light.matrixWorld).x).toBeCloseTo(radius, 9);
+    // The bulb stands on the pole: at 5 units, halved with the lamp.
+    expect(new Vector3().setFromMatrixPosition(bulb.matrixWorld).y).toBeCloseTo(5 * scale, 12);
+  });
+});
+
+/** Generates the show's city with the page's seeded random source. */
+function generateShowCity(): { city: GeneratedCity; table: Record<string, number>; groups: [string, number][] } {
+  const random = new SeededRandom();
+  vi.spyOn(Math, 'random').mockImplementation(() => random.next());
+  const table = vi.spyOn(console, 'table').mockImplementation(() => {});
+  const log = vi.spyOn(console, 'log').mockImplementation(() => {});
+  vi.spyOn(console, 'time').mockImplementation(() => {});
+  vi.spyOn(console, 'timeEnd').mockImplementation(() => {});
+  const city = generator.generate();
+  const groups = log.mock.calls.filter((call) => typeof call[0] === 'string') as [string, number][];
+  const result = { city, table: table.mock.calls[0][0] as Record<string, number>, groups };
+  vi.restoreAllMocks();
+  return result;
+}
+
+describe('the generated city', () => {
+  let city: GeneratedCity;
+  let table: Record<string, number>;
+  let groups: [string, number][];
+  let meshes: InstancedMesh[];
+  const meshOf = (material: unknown): InstancedMesh => {
+    const mesh = meshes.find((m) => m.material === material);
+    if (mesh === undefined) throw new Error('no such instanced mesh');
+    return mesh;
+  };
+
+  beforeAll(() => {
+    ({ city, table, groups } = generateShowCity());
+    meshes = city.props.children.filter((node): node is InstancedMesh => (node as InstancedMesh).isInstancedMesh === true);
+  }, 120_000);
+
+  it('logs the counts table, which matches the instanced meshes and light sets', () => {
+    expect(Object.keys(table)).toEqual(['boxes', 'spheres', 'cylinders', 'lights', 'dynamicLights', 'entities']);
+    const [staticSet, carSet] = city.lights.children as InstancedMesh[];
+    const boxCount = [roadMaterial, gridMaterial, buildingMaterial].reduce((sum, m) => sum + meshOf(m).count, 0);
+    const cylinders = meshes.find((m) => m.material instanceof MeshPhysicalMaterial);
+    expect(table).toEqual({
+      boxes: boxCount,
+      spheres: meshOf(lampMaterial).count,
+      cylinders: cylinders?.count,
+      lights: staticSet.count,
+      dynamicLights: carSet.count,
+      entities: city.entities.length,
+    });
+    // One light per bulb, two per car.
+    expect(table.lights).toBe(table.spheres);
+    expect(table.dynamicLights).toBe(2 * table.entities);
+    expect(table.entities).toBeGreaterThan(1000);
+    expect(groups.map(([name]) => name)).toEqual(['RoadMaterial', 'GridMaterial', 'BuildingMaterial']);
+    expect(groups.map(([, size]) => size)).toEqual([roadMaterial, gridMaterial, buildingMaterial].map((m) => meshOf(m).count));
+  });
+
+  it('keeps only nodes without a primitive kind besides the instanced meshes', () => {
+    const kinds: string[] = [];
+    city.props.traverse((node) => {
+      for (const kind of ['box', 'sphere', 'cylinder']) if (node.userData[kind] === true) kinds.push(kind);
+    });
+    expect(kinds).toEqual([]);
+    expect(meshes).toHaveLength(5);
+  });
+
+  it('builds buildings by the storey rule: bases 1 + 3 · (3 + q) high, tops half their base', () => {
+    const matrices = meshOf(buildingMaterial).instanceMatrix.array;
+    const position = new Vector3();
+    const scale = new Vector3();
+    let bases = 0;
+    for (let i = 0; i < matrices.length; i += 16) {
+      const matrix = new Matrix4().fromArray(matrices, i);
+      position.setFromMatrixPosition(matrix);
+      scale.setFromMatrixScale(matrix);
+      const isBase = Math.abs(position.y - scale.y / 2) < 1e-3;
+      const baseHeight = isBase ? scale.y : 2 * scale.y;
+      const storeys = (baseHeight - 1) / 3 - 3;
+      expect(Math.abs(storeys - Math.round(storeys))).toBeLessThan(1e-4);
+      expect(Math.round(storeys)).toBeGreaterThanOrEqual(0);
+      expect(Math.round(storeys)).toBeLessThanOrEqual(24);
+      if (!isBase) expect(position.y).toBeCloseTo(1.25 * baseHeight, 3);
+      if (isBase) bases++;
+    }
+    expect(bases).toBeGreaterThan(matrices.length / 16 / 2);
+  });
+
+  it('sizes every light volume by the table of lamp and car lights', () => {
+    const [staticSet, carSet] = city.lights.children as InstancedMesh[];
+    expect(carSet.userData.carLights).toBe(true);
+    expect(staticSet.userData.carLights).toBeUndefined();
+    const rows = (mesh: InstancedMesh): Set<string> => {
+      const colors = attribute(mesh, 'color');
+      const intensities = attribute(mesh, 'intensity');
+      const flickers = attribute(mesh, 'flickerIntensity');
+      const found = new Set<string>();
+      for (let i = 0; i < mesh.count; i++) {
+        const radius = new Vector3().setFromMatrixScale(new Matrix4().fromArray(mesh.instanceMatrix.array, 16 * i)).x;
+        const hex = new Color().fromArray(colors, 3 * i).getHex();
+        found.add(`${hex.toString(16)} ${intensities[i]} ${flickers[i]} ${Math.round(radius * 1000) / 1000}`);
+      }
+      return found;
+    };
+    expect(rows(staticSet)).toEqual(
+      new Set(['ffccaa 40 1 64', 'ffaa77 40 1 64', 'ffccaa 40 1 32', 'ffaa77 40 1 32', 'ff0000 20 1 24', 'ff0000 20 1 12']),
+    );
+    expect(rows(carSet)).toEqual(new Set(['ffffff 15 0 45', 'ff1111 13 0 39']));
+  });
+
+  it('lists each car light position by reference, in the order of the car-light instances', () => {
+    const [, carSet] = city.lights.children as InstancedMesh[];
+    expect(carLightPositions).toHaveLength(carSet.count);
+    city.entities.forEach((car, c) => {
+      expect(carLightPositions[2 * c]).toBe(car.lights[0].position);
+      expect(carLightPositions[2 * c + 1]).toBe(car.lights[1].position);
+    });
+  });
+
+  it('is the same city on every run from the same seed', () => {
+    const second = generateShowCity().city;
+    const arrays = (generated: GeneratedCity): number[][] =>
+      [...generated.props.children, ...generated.lights.children]
+        .filter((node): node is InstancedMesh => (node as InstancedMesh).isInstancedMesh === true)
+        .flatMap((mesh) => [
+          Array.from(mesh.instanceMatrix.array),
+          ...Object.values(mesh.geometry.attributes)
+            .filter((a) => (a as InstancedBufferAttribute).isInstancedBufferAttribute)
+            .map((a) => Array.from(a.array)),
+        ]);
+    const first = arrays(city);
+    const again = arrays(second);
+    expect(again.length).toBe(first.length);
+    again.forEach((array, k) => expect(array).toEqual(first[k]));
+  }, 120_000);
+});

@@ -3,6 +3,7 @@ import { MapControls } from 'three/addons/controls/MapControls.js';
 import { getProject } from '@theatre/core';
 import { exitProgram } from './hostCommands';
 import { SeededRandom } from './city/seededRandom';
+import { createTexts } from './city/texts';
 import { PROJECT_ID, SHEET_ID, storedProjectState } from './playback/animationProject';
 import { START_TARGET, applyCameraPath, cameraPathKeys, cameraPoseText } from './playback/cameraPath';
 import { buildVectorTrack } from './playback/keyframeTrack';
@@ -71,7 +72,8 @@ async function startPage(canvas: HTMLCanvasElement): Promise<void> {
 
   // 6. City: populateWorld(world).
 
-  // 7. Texts: createTexts(world).
+  // 7. Texts, moved by a render listener.
+  createTexts(world);
 
   // 8. Camera controls. Never updated per frame: the path sets the camera;
   // their target is what the "c" key reports.

@@ -1,14 +1,23 @@
-# Media generated from source: the sky image and the music into page/public/
-# (Vite copies them into dist/), the icons and the host's window icon. Each
-# output depends on its generator, so nothing is rebuilt when no generator
-# changed.
+# Media generated from source: the sky image, the music and the favicon into
+# page/public/ (Vite copies them into dist/), the host's window icon as C++
+# source, and the desktop icon theme. Each output depends on its generator,
+# so nothing is regenerated while the generators stay the same.
 include(GNUInstallDirs)
 
 get_filename_component(VELVOR_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 set(VELVOR_PUBLIC_DIR ${VELVOR_SOURCE_ROOT}/page/public)
 set(VELVOR_SKY_FILE ${VELVOR_PUBLIC_DIR}/belfast_sunset_puresky_2k.hdr)
+set(VELVOR_MUSIC_FILE ${VELVOR_PUBLIC_DIR}/deduv.mp3)
+set(VELVOR_FAVICON_FILE ${VELVOR_PUBLIC_DIR}/favicon.ico)
+set(VELVOR_FONT_FILE ${VELVOR_PUBLIC_DIR}/astrolyt.ttf)
+set(VELVOR_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
+set(VELVOR_ICON_SIZES 16 24 32 48 64 256)
+set(VELVOR_WINDOW_ICON_SOURCE ${VELVOR_GENERATED_DIR}/windowIcon.cpp)
 
 add_subdirectory(${VELVOR_SOURCE_ROOT}/tools/skygen ${CMAKE_BINARY_DIR}/tools/skygen)
+add_subdirectory(${VELVOR_SOURCE_ROOT}/tools/musicgen ${CMAKE_BINARY_DIR}/tools/musicgen)
+add_subdirectory(${VELVOR_SOURCE_ROOT}/tools/icongen ${CMAKE_BINARY_DIR}/tools/icongen)
+add_subdirectory(${VELVOR_SOURCE_ROOT}/tools/fonts ${CMAKE_BINARY_DIR}/tools/fonts)
 
 add_custom_command(
   OUTPUT ${VELVOR_SKY_FILE}
@@ -17,4 +26,41 @@ add_custom_command(
   COMMENT "Rendering the sunset sky into page/public/"
   VERBATIM)
 
-add_custom_target(page_media ALL DEPENDS ${VELVOR_SKY_FILE})
+add_custom_command(
+  OUTPUT ${VELVOR_MUSIC_FILE}
+  COMMAND musicgen ${VELVOR_MUSIC_FILE}
+  DEPENDS musicgen
+  COMMENT "Rendering and encoding the music into page/public/"
+  VERBATIM)
+
+set(VELVOR_ICON_FILES)
+foreach(size IN LISTS VELVOR_ICON_SIZES)
+  list(APPEND VELVOR_ICON_FILES ${VELVOR_ICON_DIR}/velvor-${size}.png)
+endforeach()
+add_custom_command(
+  OUTPUT ${VELVOR_FAVICON_FILE} ${VELVOR_WINDOW_ICON_SOURCE} ${VELVOR_ICON_FILES}
+  COMMAND icongen ${VELVOR_FAVICON_FILE} ${VELVOR_WINDOW_ICON_SOURCE} ${VELVOR_ICON_DIR}
+  DEPENDS icongen
+  COMMENT "Drawing the favicon, the window icon and the theme icons"
+  VERBATIM)
+
+add_custom_target(page_media ALL
+  DEPENDS ${VELVOR_SKY_FILE} ${VELVOR_MUSIC_FILE} ${VELVOR_FAVICON_FILE}
+          ${VELVOR_WINDOW_ICON_SOURCE} ${VELVOR_ICON_FILES})
+
+# The generated window icon, linked as the host links it.
+add_executable(window_icon_test
+  ${VELVOR_SOURCE_ROOT}/tools/icongen/windowIcon_test.cpp ${VELVOR_WINDOW_ICON_SOURCE})
+target_link_libraries(window_icon_test PRIVATE velvor_icon GTest::gtest_main)
+add_test(NAME window_icon_test COMMAND window_icon_test)
+
+# Desktop entry, icon theme and the font's licence, installed with the program.
+foreach(size IN LISTS VELVOR_ICON_SIZES)
+  install(FILES ${VELVOR_ICON_DIR}/velvor-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME velvor.png)
+endforeach()
+install(FILES ${VELVOR_SOURCE_ROOT}/tools/icongen/velvor.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${VELVOR_SOURCE_ROOT}/tools/fonts/astrolyt.LICENSE.txt
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -1,0 +1,14 @@
+#pragma once
+
+// The program's icon: a city skyline against a sunset, drawn from shapes in
+// a unit square so that every size comes from the same design.
+
+#include <cstdint>
+#include <vector>
+
+namespace velvor::icon {
+
+// size x size texels, RGBA with straight (not premultiplied) alpha, rows top first.
+std::vector<std::uint8_t> renderIcon(int size);
+
+}  // namespace velvor::icon

@@ -1,0 +1,172 @@
+import {
+  AdditiveBlending,
+  ClampToEdgeWrapping,
+  EqualStencilFunc,
+  FloatType,
+  FrontSide,
+  GLSL3,
+  KeepStencilOp,
+  LinearFilter,
+  NoBlending,
+  RGBAFormat,
+  ShaderMaterial,
+  Vector2,
+  WebGLRenderTarget,
+  type PerspectiveCamera,
+  type ShaderMaterialParameters,
+  type Texture,
+  type WebGLRenderer,
+} from 'three';
+import { clearTarget, fullScreenQuad, fullScreenVertexShader, PipelinePass } from '../render/pipelinePass';
+import { boxBlurMaterial } from './boxBlurMaterial';
+import { ssrCompositeFragmentShader, ssrFragmentShader } from './ssrPass.glsl';
+
+/** Upper bound of the ray march, in one-pixel steps. */
+export const MAX_STEPS = 2400;
+
+/**
+ * Size of the half-size blur buffer: halves not rounded. Its texel count is
+ * the integer part; the resolution uniform gets the size itself.
+ */
+export function ssrBlurSize(width: number, height: number): Vector2 {
+  return new Vector2(width / 2, height / 2);
+}
+
+/** Draws only on geometry pixels (stencil 1) and leaves the stencil as it is. */
+const onGeometry = {
+  stencilWrite: true,
+  stencilFunc: EqualStencilFunc,
+  stencilRef: 1,
+  stencilFuncMask: 0xff,
+  stencilWriteMask: 0xff,
+  stencilFail: KeepStencilOp,
+  stencilZFail: KeepStencilOp,
+  stencilZPass: KeepStencilOp,
+} as const satisfies ShaderMaterialParameters;
+
+function floatTarget(width: number, height: number, options: ConstructorParameters<typeof WebGLRenderTarget>[2] = {}) {
+  return new WebGLRenderTarget(Math.floor(width), Math.floor(height), {
+    format: RGBAFormat,
+    type: FloatType,
+    minFilter: LinearFilter,
+    magFilter: LinearFilter,
+    wrapS: ClampToEdgeWrapping,
+    wrapT: ClampToEdgeWrapping,
+    generateMipmaps: false,
+    depthBuffer: true,
+    ...options,
+  });
+}
+
+/**
+ * Adds the specular light to the composer image: on smooth pixels a
+ * reflection found by marching the screen, taken from the previous frame's
+ * saved image, blurred; elsewhere the light buffer's specular sum. Draws over
+ * `read` on geometry pixels.
+ */
+export class SSRPass extends PipelinePass {
+  readonly gBuffer: WebGLRenderTarget;
+  /** Full size, on the shared depth-stencil texture so that the geometry mark applies. */
+  readonly ssrBuffer: WebGLRenderTarget;
+  readonly blurBuffer: WebGLRenderTarget;
+  readonly camera: PerspectiveCamera;
+  readonly #ssrMaterial: ShaderMaterial;
+  readonly #compositeMaterial: ShaderMaterial;
+  readonly #ssrSize: Vector2;
+  readonly #blurSize: Vector2;
+  readonly #readSize = new Vector2();
+
+  constructor(
+    gBuffer: WebGLRenderTarget,
+    camera: PerspectiveCamera,
+    reflectionSource: Texture,
+    specular: Texture,
+    brdfTable: Texture,
+  ) {
+    super('SSRPass');
+    this.needsSwap = false;
+    this.gBuffer = gBuffer;
+    // The geometry buffer has the window's size at start-up.
+    this.#ssrSize = new Vector2(gBuffer.width, gBuffer.height);
+    this.#blurSize = ssrBlurSize(gBuffer.width, gBuffer.height);
+    this.ssrBuffer = floatTarget(gBuffer.width, gBuffer.height, {
+      stencilBuffer: true,
+      depthTexture: gBuffer.depthTexture,
+    });
+    this.blurBuffer = floatTarget(this.#blurSize.x, this.#blurSize.y);
+    this.camera = camera;
+
+    const [gColorAo, gNormalRoughness, gPositionMetalness] = gBuffer.textures;
+    this.#ssrMaterial = new ShaderMaterial({
+      name: 'ssrMaterial',
+      glslVersion: GLSL3,
+      uniforms: {
+        reflectionSource: { value: reflectionSource },
+        gColorAo: { value: gColorAo },
+        gNormalRoughness: { value: gNormalRoughness },
+        gPositionMetalness: { value: gPositionMetalness },
+        brdfLUT: { value: brdfTable },
+        resolution: { value: this.#ssrSize },
+        projection: { value: camera.projectionMatrix },
+        cameraNear: { value: camera.near },
+      },
+      vertexShader: fullScreenVertexShader,
+      fragmentShader: ssrFragmentShader,
+      side: FrontSide,
+      blending: NoBlending,
+      // The depth has just been cleared: the test never rejects.
+      depthTest: true,
+      depthWrite: true,
+      ...onGeometry,
+    });
+    this.#compositeMaterial = new ShaderMaterial({
+      name: 'ssrCompositeMaterial',
+      glslVersion: GLSL3,
+      uniforms: {
+        ssr: { value: this.ssrBuffer.texture },
+        specular: { value: specular },
+        resolution: { value: this.#readSize },
+      },
+      vertexShader: fullScreenVertexShader,
+      fragmentShader: ssrCompositeFragmentShader,
+      side: FrontSide,
+      // Alpha 1: adds the colour, and 1 to the image's alpha.
+      blending: AdditiveBlending,
+      depthTest: false,
+      depthWrite: false,
+      ...onGeometry,
+    });
+  }
+
+  pass(renderer: WebGLRenderer, read: WebGLRenderTarget): void {
+    // 1. Reflections of smooth geometry pixels; sky pixels keep the clear
+    // colour, black with full coverage.
+    const ssr = this.#ssrMaterial.uniforms;
+    ssr.projection.value = this.camera.projectionMatrix;
+    // The march works in the main camera's view space, so its near plane
+    // (not the full-screen triangle's camera's) is the one rays are cut at.
+    ssr.cameraNear.value = this.camera.near;
+    renderer.setRenderTarget(this.ssrBuffer);
+    clearTarget(renderer, true, true, false);
+    fullScreenQuad.material = this.#ssrMaterial;
+    fullScreenQuad.render(renderer);
+
+    // 2, 3. Blur through the half-size buffer and back.
+    const blur = boxBlurMaterial.uniforms;
+    fullScreenQuad.material = boxBlurMaterial;
+    blur.src.value = this.ssrBuffer.texture;
+    blur.u_resolution.value.copy(this.#blurSize);
+    renderer.setRenderTarget(this.blurBuffer);
+    fullScreenQuad.render(renderer);
+    blur.src.value = this.blurBuffer.texture;
+    blur.u_resolution.value.copy(this.#ssrSize);
+    renderer.setRenderTarget(this.ssrBuffer);
+    fullScreenQuad.render(renderer);
+
+    // 4. Onto the composer image, geometry pixels only.
+    this.#readSize.set(read.width, read.height);
+    renderer.setRenderTarget(read);
+    fullScreenQuad.material = this.#compositeMaterial;
+    fullScreenQuad.render(renderer);
+  }
+}

@@ -146,12 +146,30 @@ export interface Environment {
   brdfLut: Texture;
 }
 
-export function prepareEnvironment(renderer: WebGLRenderer, skyTexture: Texture): Environment {
-  const environmentCube = createEnvironmentCube(renderer, skyTexture);
+/** Texels per edge of the prepared resources (per face for the cubes). */
+export interface EnvironmentSizes {
+  environmentCube: number;
+  irradianceCube: number;
+  brdfLut: number;
+}
+
+export const ENVIRONMENT_SIZES: EnvironmentSizes = {
+  environmentCube: ENVIRONMENT_CUBE_SIZE,
+  irradianceCube: IRRADIANCE_CUBE_SIZE,
+  brdfLut: BRDF_LUT_SIZE,
+};
+
+/** Smaller sizes serve tests, where the irradiance convolution at full size takes a minute. */
+export function prepareEnvironment(
+  renderer: WebGLRenderer,
+  skyTexture: Texture,
+  sizes: EnvironmentSizes = ENVIRONMENT_SIZES,
+): Environment {
+  const environmentCube = createEnvironmentCube(renderer, skyTexture, sizes.environmentCube);
   return {
     environmentCube,
-    irradianceCube: createIrradianceCube(renderer, environmentCube.texture),
+    irradianceCube: createIrradianceCube(renderer, environmentCube.texture, sizes.irradianceCube),
     prefiltered: createPrefilteredEnvironment(renderer, skyTexture),
-    brdfLut: createBrdfLut(renderer),
+    brdfLut: createBrdfLut(renderer, sizes.brdfLut),
   };
 }

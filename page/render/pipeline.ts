@@ -7,8 +7,14 @@ import { buildingMaterial, lampMaterial } from '../city/surfaceMaterials';
 import { bindPassToSheet } from '../playback/animationProject';
 import type { World } from '../playback/world';
 import { BloomPass } from '../effects/bloomPass';
+import { BokehPass } from '../effects/bokehPass';
+import { SavePass } from '../effects/savePass';
+import { SSAOPass } from '../effects/ssaoPass';
+import { SSRPass } from '../effects/ssrPass';
 import { createAcesOutputPass } from './acesOutputPass';
+import { prepareEnvironment, type EnvironmentSizes } from './environment';
 import { GBufferPass } from './gBufferPass';
+import { IBLPass } from './iblPass';
 import { LightVolumePass } from './lightVolumePass';
 import {
   createComposerTarget,
@@ -17,7 +23,9 @@ import {
   createLightBuffer,
   createUiTarget,
 } from './renderTargets';
+import { SkyPass } from './skyPass';
 import { TextLayerPass } from './textLayerPass';
+import { TextureOutputPass } from './textureOutputPass';
 
 /** The sky image, served from the page's own origin. */
 export const SKY_IMAGE = 'belfast_sunset_puresky_2k.hdr';
@@ -57,9 +65,14 @@ export function loadSkyImage(loadingManager: LoadingManager, url: string): Promi
  * Builds the render pipeline once: targets, sky image and environment maps,
  * the composer and its passes in frame order, each pass bound to the
  * animation sheet. The frame loop then calls the composer's `render` once per
- * frame. Later passes join the list in their slot, one line each.
+ * frame. Later passes join the list in their slot, one line each. Tests
+ * hand in a tiny sky image and smaller environment sizes.
  */
-export async function buildPipeline(world: World, skyImageUrl = SKY_IMAGE): Promise<EffectComposer> {
+export async function buildPipeline(
+  world: World,
+  skyImageUrl = SKY_IMAGE,
+  environmentSizes?: EnvironmentSizes,
+): Promise<EffectComposer> {
   const renderer = world.renderer;
   // Every pass that clears colour clears to opaque black.
   renderer.setClearColor(0x000000, 1);
@@ -73,26 +86,41 @@ export async function buildPipeline(world: World, skyImageUrl = SKY_IMAGE): Prom
   }
 
   const skyImage = await loadSkyImage(world.loadingManager, skyImageUrl);
-  // Environment cube, irradiance cube, prefiltered environment and BRDF table are prepared here from skyImage.
-  void skyImage;
+  const environment = prepareEnvironment(renderer, skyImage, environmentSizes);
 
   // Both composer buffers attach the shared depth-stencil texture (cloning
   // the first would give the second a depth texture of its own).
   const composer = new EffectComposer(renderer, createComposerTarget(width, height, targets.depthStencil));
   composer.renderTarget2.depthTexture = targets.depthStencil;
   // The save pass is made here, at the geometry buffer's size: its buffer goes to the reflection pass.
+  const savePass = new SavePass(width, height);
+  const ssaoPass = new SSAOPass(targets.gBuffer, world.mainCamera);
 
   const passes: Pass[] = [
     new TextLayerPass(world.texts, world.uiCamera, targets.uiTarget),
     new GBufferPass(world.scene, world.mainCamera, targets.gBuffer),
-    // 3 ambient occlusion ("SSAOPass")
+    ssaoPass,
     new LightVolumePass(world.lights, world.mainCamera, world.textCamera, targets.gBuffer, targets.lightBuffer),
-    // 5 image-based lighting ("IBLPass")
-    // 6 diffuse light output ("IBL Diffuse output")
-    // 7 sky and distance fade ("SkyPass")
-    // 8 screen-space reflections ("SSRPass")
-    // 9 save of the frame for the next frame's reflections ("SavePass")
-    // 10 depth of field ("BokehPass")
+    new IBLPass(
+      world.mainCamera,
+      targets.gBuffer,
+      targets.lightBuffer,
+      ssaoPass.ssaoBuffer.texture,
+      environment.irradianceCube.texture,
+      environment.prefiltered.texture,
+      environment.brdfLut,
+    ),
+    new TextureOutputPass('IBL Diffuse output', targets.lightBuffer.textures[0], 'replace', 1),
+    new SkyPass(targets.gBuffer, environment.environmentCube.texture, world.mainCamera),
+    new SSRPass(
+      targets.gBuffer,
+      world.mainCamera,
+      savePass.buffer.texture,
+      targets.lightBuffer.textures[1],
+      environment.brdfLut,
+    ),
+    savePass,
+    new BokehPass(targets.gBuffer),
     new BloomPass(0.1, 0.005, width, height),
     createAcesOutputPass(),
   ];

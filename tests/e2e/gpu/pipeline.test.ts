@@ -12,12 +12,18 @@ describe('buildPipeline', () => {
   });
 
   it('lists the passes in frame order with their names and swap flags', () => {
-    // Passes join this table in their slots as they land; the complete list
-    // has twelve passes with seven swaps.
+    // Twelve passes with seven swaps.
     expect(built.passes).toEqual([
       { name: 'GBufferPass', needsSwap: true, enabled: true },
       { name: 'GBufferPass', needsSwap: true, enabled: true },
+      { name: 'SSAOPass', needsSwap: true, enabled: true },
       { name: 'LightVolumePass', needsSwap: false, enabled: true },
+      { name: 'IBLPass', needsSwap: false, enabled: true },
+      { name: 'IBL Diffuse output', needsSwap: false, enabled: true },
+      { name: 'SkyPass', needsSwap: true, enabled: true },
+      { name: 'SSRPass', needsSwap: false, enabled: true },
+      { name: 'SavePass', needsSwap: false, enabled: true },
+      { name: 'BokehPass', needsSwap: true, enabled: true },
       { name: 'BloomPass', needsSwap: true, enabled: true },
       { name: null, needsSwap: true, enabled: true },
     ]);
@@ -36,11 +42,25 @@ describe('buildPipeline', () => {
 
   it('renders a frame to the canvas through bloom and the ACES curve, timing each own pass', async () => {
     const frame = await gpu.call('renderFrame', 0.6);
-    // A uniform 0.6 stays 0.6 through bloom; ACES gives 0.6191, stored as 8 bits without further conversion.
+    // The empty scene is sky everywhere: the grey sky fades to 0.6 (the
+    // composer's earlier content is replaced by the light buffer's black),
+    // which stays 0.6 through depth of field and bloom; ACES gives 0.6191,
+    // stored as 8 bits without further conversion.
     expect(frame.canvas[0]).toBeGreaterThanOrEqual(157);
     expect(frame.canvas[0]).toBeLessThanOrEqual(158);
     expect(frame.canvas.slice(1)).toEqual([frame.canvas[0], frame.canvas[0], 255]);
-    expect(frame.timedPasses.sort()).toEqual(['BloomPass', 'GBufferPass', 'LightVolumePass']);
+    expect(frame.timedPasses.sort()).toEqual([
+      'BloomPass',
+      'BokehPass',
+      'GBufferPass',
+      'IBL Diffuse output',
+      'IBLPass',
+      'LightVolumePass',
+      'SSAOPass',
+      'SSRPass',
+      'SavePass',
+      'SkyPass',
+    ]);
     expect(frame.restoredTarget).toBe(true);
     expect(gpu.messages.filter((m) => m.type === 'error' || m.type === 'pageerror')).toEqual([]);
   });

@@ -37,6 +37,20 @@ export const BRDF_LUT_SIZE = 512;
 /** Compression of the irradiance into [0, 1) before 8-bit storage. */
 const IRRADIANCE_EXPOSURE = 0.1;
 
+const canvasTexel = new Uint8Array(4);
+
+/**
+ * Returns once the GPU has carried out everything issued so far: a read-back
+ * cannot complete earlier (gl.finish() does not block in every browser).
+ */
+function waitForGpu(renderer: WebGLRenderer): void {
+  const previous = renderer.getRenderTarget();
+  const gl = renderer.getContext();
+  renderer.setRenderTarget(null);
+  gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, canvasTexel);
+  renderer.setRenderTarget(previous);
+}
+
 /**
  * Runs one preparation step and logs its duration ("<label> 12.3 ms"). The GPU
  * is waited for, so that the figure is the step's own and not its issue time.
@@ -44,7 +58,7 @@ const IRRADIANCE_EXPOSURE = 0.1;
 function timed<T>(label: string, renderer: WebGLRenderer, step: () => T): T {
   const start = performance.now();
   const result = step();
-  renderer.getContext().finish();
+  waitForGpu(renderer);
   console.log(label, (performance.now() - start).toFixed(1), 'ms');
   return result;
 }

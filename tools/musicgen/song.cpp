@@ -46,12 +46,15 @@ size_t at(int bar, double beat) {
 bool inBreak(int bar) { return bar >= 13 && bar <= 15; }
 bool inDrop(int bar) { return bar >= 16 && bar <= 23; }
 
+// The kick grows with the climb, hits hardest on the streets and fades at the end.
 double kickGain(int bar, int beat) {
-  if (bar < 4) return 0.75;
-  if (inBreak(bar)) return 0.7;
+  if (bar < 4) return 0.6;
+  if (bar < 8) return 0.72;
+  if (bar < 13) return 0.82;
+  if (inBreak(bar)) return 0.65;
   if (inDrop(bar)) return 1.0;
-  if (bar >= 32) return 0.8 - 0.03 * ((bar - 32) * 4 + beat);  // fading out
-  return 0.88;
+  if (bar < 32) return 0.85;
+  return 0.75 - 0.03 * ((bar - 32) * 4 + beat);
 }
 
 // Low-pass cutoff of the pad: opens during the climb, wide in the break,
@@ -130,10 +133,15 @@ void addBassLine(StereoBuffer& out) {
                 bar < 8 ? 0.3 : 0.5);
       }
     } else if (bar < 32) {
-      // Long notes under the cadence.
-      addBass(out, at(bar, 0.5), framesPerBeat * 3, root, 0.38, 0.2);
-    } else if (bar == 32) {
-      addBass(out, at(bar, 0), framesPerBar * 2, root, 0.38, 0.2);
+      // Softer, darker off-beats under the cadence.
+      for (int beat = 0; beat < beatsPerBar; ++beat) {
+        addBass(out, at(bar, beat + 0.5), framesPerBeat * 4 / 10, root, 0.42, 0.2);
+      }
+    } else if (bar < 34) {
+      // The resolution: the root struck with every kick.
+      for (int beat = 0; beat < beatsPerBar; ++beat) {
+        addBass(out, at(bar, beat), framesPerBeat * 85 / 100, root, 0.36, 0.1);
+      }
     }
   }
 }
@@ -194,7 +202,7 @@ void addEffects(StereoBuffer& out, StereoBuffer& reverbSend) {
 // Side-chain ducking: the bass and the pad dip under every kick and swell
 // back, which keeps the low end clear for the kick.
 void duckUnderKicks(StereoBuffer& bus, double depth) {
-  const size_t attack = sampleRate * 3 / 1000;
+  const size_t attack = sampleRate * 8 / 1000;
   for (size_t i = 0; i < bus.frames(); ++i) {
     const size_t sinceBeat = i % framesPerBeat;
     const double dip = sinceBeat < attack

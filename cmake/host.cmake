@@ -14,8 +14,9 @@ add_custom_command(
   DEPENDS ${CMAKE_SOURCE_DIR}/src/lib/bridge.js ${CMAKE_SOURCE_DIR}/cmake/embedText.cmake
   VERBATIM)
 
+# The window icon is generated with the other media.
 if(NOT DEFINED VELVOR_WINDOW_ICON_SOURCE)
-  set(VELVOR_WINDOW_ICON_SOURCE ${CMAKE_SOURCE_DIR}/src/lib/drawnWindowIcon.cpp)
+  message(FATAL_ERROR "the media build did not define VELVOR_WINDOW_ICON_SOURCE")
 endif()
 
 set(VELVOR_LIB_SOURCES

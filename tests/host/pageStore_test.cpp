@@ -128,6 +128,32 @@ TEST(EmbeddedStore, HoldsThePageBuildOutput) {
   EXPECT_EQ(store->entries().size(), files);
 }
 
+TEST(EmbeddedStore, HoldsTheSevenFilesOfTheShowWithTheirTypes) {
+  auto store = embeddedPageStore();
+  ASSERT_EQ(store->entries().size(), 7u);
+  struct Case {
+    const char* key;
+    const char* type;
+  };
+  const Case media[] = {{"/index.html", "text/html"},
+                        {"/favicon.ico", "image/png"},
+                        {"/astrolyt.ttf", "font/ttf"},
+                        {"/deduv.mp3", "audio/mpeg"},
+                        {"/belfast_sunset_puresky_2k.hdr", "image/vnd.radiance"}};
+  for (const auto& c : media) {
+    auto response = store->respond(c.key);
+    EXPECT_EQ(response.resolvedKey, c.key);
+    EXPECT_EQ(response.contentType, c.type) << c.key;
+  }
+  int scripts = 0, styles = 0;
+  for (const auto& entry : store->entries()) {
+    if (entry.key.starts_with("/assets/index-") && entry.key.ends_with(".js")) ++scripts;
+    if (entry.key.starts_with("/assets/index-") && entry.key.ends_with(".css")) ++styles;
+  }
+  EXPECT_EQ(scripts, 1);
+  EXPECT_EQ(styles, 1);
+}
+
 TEST(EmbeddedStore, AnswersLikeTheEntryDocumentPromises) {
   auto store = embeddedPageStore();
   auto root = store->respond("/");

@@ -10,7 +10,7 @@ import {
   type InstancedMesh,
 } from 'three';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { CityGenerator, type GeneratedCity } from './cityGenerator';
+import { CityGenerator, coveringSphere, type GeneratedCity } from './cityGenerator';
 import { lightVolumeMaterial } from './lightVolumeMaterial';
 import { makeBoxProxy, makeRedLamp, makeStreetLamp, type ProxyObject } from './props';
 import { SeededRandom } from './seededRandom';
@@ -278,4 +278,28 @@ describe('the generated city', () => {
     expect(again.length).toBe(first.length);
     again.forEach((array, k) => expect(array).toEqual(first[k]));
   }, 120_000);
+});
+
+describe('coveringSphere', () => {
+  it.each([
+    [16, 8],
+    [32, 16],
+    [6, 4],
+  ])('with %s × %s segments keeps every face at least 1 from the centre, the nearest at exactly 1', (w, h) => {
+    const sphere = coveringSphere(w, h);
+    const position = sphere.getAttribute('position');
+    const index = sphere.index!;
+    const [a, b, c] = [new Vector3(), new Vector3(), new Vector3()];
+    let nearest = Infinity;
+    for (let i = 0; i < index.count; i += 3) {
+      a.fromBufferAttribute(position, index.getX(i));
+      b.fromBufferAttribute(position, index.getX(i + 1));
+      c.fromBufferAttribute(position, index.getX(i + 2));
+      const normal = new Vector3().subVectors(c, b).cross(new Vector3().subVectors(a, b)).normalize();
+      // Faces wind outwards, so the sphere's back faces are the far side of the volume.
+      expect(normal.dot(a)).toBeGreaterThan(0);
+      nearest = Math.min(nearest, normal.dot(a));
+    }
+    expect(nearest).toBeCloseTo(1, 6);
+  });
 });

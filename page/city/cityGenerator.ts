@@ -13,6 +13,7 @@ import {
   PointLight,
   SphereGeometry,
   Vector2,
+  Vector3,
 } from 'three';
 import { cityHeight, cityWidth, propSpacing } from './cityConstants';
 import { buildHighway, type HighwayPath } from './highway';
@@ -30,6 +31,12 @@ const highways: readonly [Vector2, number][] = [
   [new Vector2(0, 1), 16],
 ];
 
+/**
+ * Segments around the light-volume sphere (half as many from pole to pole).
+ * The volume only has to cover the light's reach; fewer vertices keep the
+ * tens of thousands of instances cheap.
+ */
+const lightVolumeSegments = 16;
 /** Chance of a car in each spawn slot. */
 const carChance = 0.2;
 /** A light volume's radius per unit of intensity, before its ancestors' scales. */
@@ -177,7 +184,7 @@ export class CityGenerator {
 
   /** One light-volume sphere per light, its world matrix scaling the sphere to the light's reach. */
   buildInstancedLights(lights: readonly PointLight[]): InstancedMesh {
-    const sphere = new SphereGeometry(1, 32, 16);
+    const sphere = coveringSphere(lightVolumeSegments, lightVolumeSegments / 2);
     const geometry = new BufferGeometry();
     geometry.setIndex(sphere.index);
     geometry.setAttribute('position', sphere.getAttribute('position'));
@@ -200,6 +207,29 @@ export class CityGenerator {
 
     return instancedMesh(geometry, lightVolumeMaterial, matrices);
   }
+}
+
+/**
+ * A polyhedral sphere that contains the unit sphere: the inscribed UV sphere
+ * grown until its nearest face plane is 1 from the centre, so that a light's
+ * volume shades every pixel within the light's reach.
+ */
+export function coveringSphere(widthSegments: number, heightSegments: number): BufferGeometry {
+  const sphere = new SphereGeometry(1, widthSegments, heightSegments);
+  const position = sphere.getAttribute('position');
+  const index = sphere.index!;
+  const [a, b, c] = [new Vector3(), new Vector3(), new Vector3()];
+  const normal = new Vector3();
+  let nearest = Infinity;
+  for (let i = 0; i < index.count; i += 3) {
+    a.fromBufferAttribute(position, index.getX(i));
+    b.fromBufferAttribute(position, index.getX(i + 1));
+    c.fromBufferAttribute(position, index.getX(i + 2));
+    normal.subVectors(c, b).cross(a.clone().sub(b));
+    if (normal.lengthSq() === 0) continue;
+    nearest = Math.min(nearest, Math.abs(normal.normalize().dot(a)));
+  }
+  return sphere.scale(1 / nearest, 1 / nearest, 1 / nearest);
 }
 
 /** An instanced mesh over the given column-major instance matrices, never culled. */

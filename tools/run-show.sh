@@ -20,9 +20,10 @@ xvfb-run -a -s "-screen 0 1280x720x24" bash -c '
   log=$VELVOR_RUN_OUT/console.log
   "$VELVOR_EXECUTABLE" >"$log" 2>"$VELVOR_RUN_OUT/stderr.log" &
   pid=$!
-  # The first frame seeks the playback clock to 0; up to 10 minutes for the
-  # sky to be prepared on a software renderer.
-  for ((i = 0; i < 1200; i++)); do
+  # The first frame seeks the playback clock to 0 and the page logs that seek.
+  # On a software renderer preparing the sky takes minutes: wait up to 20.
+  echo "Waiting for the first frame (minutes without a GPU)..."
+  for ((i = 0; i < 2400; i++)); do
     grep -qi "seek" "$log" 2>/dev/null && break
     kill -0 $pid 2>/dev/null || break
     sleep 0.5

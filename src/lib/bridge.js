@@ -27,6 +27,12 @@
   function describe(value) {
     if (typeof value === 'string') return value;
     if (value instanceof Error) return value.stack || String(value);
+    if (value instanceof Event) {
+      // Events have no own enumerable fields worth printing but their type.
+      const fields = { type: value.type };
+      if ('detail' in value) fields.detail = value.detail;
+      return value.constructor.name + ' ' + describe(fields);
+    }
     try {
       const text = JSON.stringify(value);
       return text === undefined ? String(value) : text;

@@ -40,10 +40,13 @@ void main() {
   vec3 sum = vec3(0.0);
   float count = 0.0;
   for (float phi = 0.0; phi < 2.0 * PI; phi += SAMPLE_DELTA) {
+    // The tangent-plane direction of this phi; theta tilts it towards N.
+    vec3 around = cos(phi) * right + sin(phi) * up;
     for (float theta = 0.0; theta < 0.5 * PI; theta += SAMPLE_DELTA) {
-      vec3 s = vec3(sin(theta) * cos(phi), sin(theta) * sin(phi), cos(theta));
-      vec3 direction = s.x * right + s.y * up + s.z * N;
-      sum += texture(envMap, direction).rgb * cos(theta) * sin(theta);
+      float sinTheta = sin(theta);
+      float cosTheta = cos(theta);
+      vec3 direction = sinTheta * around + cosTheta * N;
+      sum += textureLod(envMap, direction, 0.0).rgb * cosTheta * sinTheta;
       count += 1.0;
     }
   }

@@ -2,6 +2,7 @@ import { LoadingManager, WebGLRenderer } from 'three';
 import { MapControls } from 'three/addons/controls/MapControls.js';
 import { getProject } from '@theatre/core';
 import { exitProgram } from './hostCommands';
+import { cityWorldLinks, populateWorld } from './city/populateWorld';
 import { SeededRandom } from './city/seededRandom';
 import { createTexts } from './city/texts';
 import { PROJECT_ID, SHEET_ID, storedProjectState } from './playback/animationProject';
@@ -59,18 +60,15 @@ async function startPage(canvas: HTMLCanvasElement): Promise<void> {
   const mainCamera = new MainCamera(window.innerWidth / window.innerHeight);
 
   // 4. World, which derives the text camera.
-  const world = new World(renderer, mainCamera, sheet, loadingManager, {
-    // The lamp, building and light-volume materials, in this order.
-    textReadingMaterials: [],
-    // The traffic's car-light positions.
-    carLightPositions: [],
-  });
+  // The city hands over its lamp, building and light-volume materials and the car-light positions.
+  const world = new World(renderer, mainCamera, sheet, loadingManager, cityWorldLinks);
 
   // 5. Camera-path tracks.
   const positionTrack = buildVectorTrack(cameraPathKeys('position'));
   const targetTrack = buildVectorTrack(cameraPathKeys('target'));
 
-  // 6. City: populateWorld(world).
+  // 6. City: generated, added to the world and converted for the geometry buffer.
+  populateWorld(world);
 
   // 7. Texts, moved by a render listener.
   createTexts(world);

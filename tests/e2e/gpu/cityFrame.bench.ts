@@ -11,8 +11,9 @@ it('times the main thread of the geometry and light-volume passes over the whole
   const generation = await gpu.call('build');
   console.log(`populateWorld (generate and convert) in the browser: ${generation.toFixed(0)} ms`);
   for (const pose of ['start', 'end'] as const) {
-    await gpu.call('renderFrames', pose, 2);
-    const samples = await gpu.call('renderFrames', pose, 10);
+    // SwiftShader takes seconds per frame of the whole city: one warm-up frame, five timed.
+    await gpu.call('renderFrames', pose, 1);
+    const samples = await gpu.call('renderFrames', pose, 5);
     const m = (key: keyof CityFrameBenchFixture.FrameSample): string => median(samples.map((s) => s[key])).toFixed(1);
     console.log(
       `${pose} pose: geometry pass ${samples[0].geometryCalls} draw calls, main thread ${m('geometry')} ms, ` +

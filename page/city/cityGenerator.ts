@@ -15,12 +15,12 @@ import {
   Vector2,
   Vector3,
 } from 'three';
+import { defaultInstanceAttributes } from '../render/gBuffer';
 import { cityHeight, cityWidth, propSpacing } from './cityConstants';
 import { buildHighway, type HighwayPath } from './highway';
 import { layoutCity, Road } from './layout';
 import { lightVolumeMaterial } from './lightVolumeMaterial';
 import { proxyKind, type ProxyKind, type ProxyObject } from './props';
-import { defaultInstanceAttributes } from '../render/gBuffer';
 import { carLightPositions, TrafficCar } from './traffic';
 
 export * from './cityConstants';
@@ -40,8 +40,8 @@ const lightVolumeSegments = 16;
 /** Chance of a car in each spawn slot. */
 const carChance = 0.2;
 /** A light volume's radius per unit of intensity, before its ancestors' scales. */
-const staticLightReach = 4;
-const carLightReach = 3;
+const staticLightRadiusPerIntensity = 4;
+const carLightRadiusPerIntensity = 3;
 
 export interface GeneratedCity {
   /** All city geometry. */
@@ -85,7 +85,7 @@ export class CityGenerator {
           entities.push(car);
           props.add(car.object);
           for (const light of car.lights) {
-            light.scale.setScalar(carLightReach * light.intensity);
+            light.scale.setScalar(carLightRadiusPerIntensity * light.intensity);
             light.updateMatrixWorld();
             dynamicLights.push(light);
             carLightPositions.push(light.position);
@@ -104,7 +104,7 @@ export class CityGenerator {
         byKind[kind].push(node as ProxyObject);
         proxies.push(node as ProxyObject);
       } else if (node instanceof PointLight && node.userData.dynamic !== true) {
-        node.scale.setScalar(staticLightReach * node.intensity);
+        node.scale.setScalar(staticLightRadiusPerIntensity * node.intensity);
         node.updateMatrixWorld();
         staticLights.push(node);
       }

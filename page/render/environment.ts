@@ -7,6 +7,7 @@ import {
   LinearFilter,
   Mesh,
   NoBlending,
+  type PerspectiveCamera,
   PMREMGenerator,
   RGBAFormat,
   ShaderMaterial,
@@ -31,7 +32,17 @@ import { fullScreenQuad, fullScreenVertexShader } from './pipelinePass';
 // roughness) and the BRDF table (split-sum scale and bias).
 
 export const ENVIRONMENT_CUBE_SIZE = 1024;
-export const IRRADIANCE_CUBE_SIZE = 256;
+/**
+ * A test build of the page may ask for a smaller irradiance cube through
+ * VITE_IRRADIANCE_CUBE_SIZE: at full size the convolution takes many minutes
+ * on a CPU rasterizer, and irradiance is smooth enough to look the same.
+ */
+export const IRRADIANCE_CUBE_SIZE = irradianceCubeSize(import.meta.env.VITE_IRRADIANCE_CUBE_SIZE);
+
+function irradianceCubeSize(requested: unknown): number {
+  const size = Number(requested);
+  return Number.isInteger(size) && size >= 1 && size <= 256 ? size : 256;
+}
 export const BRDF_LUT_SIZE = 512;
 
 /** Compression of the irradiance into [0, 1) before 8-bit storage. */
@@ -72,38 +83,67 @@ export function createEnvironmentCube(
   return new WebGLCubeRenderTarget(size).fromEquirectangularTexture(renderer, skyTexture);
 }
 
+/**
+ * Rows of a cube face convolved between two yields to the event loop: on a CPU
+ * rasterizer the whole convolution takes minutes, and keys (Escape) must still
+ * be handled meanwhile.
+ */
+const IRRADIANCE_STRIP_ROWS = 16;
+
+const yieldToEvents = (): Promise<void> => new Promise((resolve) => setTimeout(resolve, 0));
+
 /** Diffuse irradiance of the environment per world direction, 8 bits per channel. */
-export function createIrradianceCube(
+export async function createIrradianceCube(
   renderer: WebGLRenderer,
   environmentCubeTexture: CubeTexture,
   size = IRRADIANCE_CUBE_SIZE,
-): WebGLCubeRenderTarget {
-  return timed('irradiance map', renderer, () => {
-    const target = new WebGLCubeRenderTarget(size, {
-      format: RGBAFormat,
-      type: UnsignedByteType,
-      minFilter: LinearFilter,
-      magFilter: LinearFilter,
-      generateMipmaps: false,
-      depthBuffer: false,
-    });
-    const material = new ShaderMaterial({
-      name: 'irradianceMaterial',
-      glslVersion: GLSL3,
-      uniforms: { envMap: { value: environmentCubeTexture }, exposure: { value: IRRADIANCE_EXPOSURE } },
-      vertexShader: irradianceVertexShader,
-      fragmentShader: irradianceFragmentShader,
-      side: BackSide,
-      blending: NoBlending,
-      depthTest: false,
-      depthWrite: false,
-    });
-    const cube = new Mesh(new BoxGeometry(1, 1, 1), material);
-    new CubeCamera(0.1, 10, target).update(renderer, cube);
-    cube.geometry.dispose();
-    material.dispose();
-    return target;
+): Promise<WebGLCubeRenderTarget> {
+  const start = performance.now();
+  const target = new WebGLCubeRenderTarget(size, {
+    format: RGBAFormat,
+    type: UnsignedByteType,
+    minFilter: LinearFilter,
+    magFilter: LinearFilter,
+    generateMipmaps: false,
+    depthBuffer: false,
   });
+  const material = new ShaderMaterial({
+    name: 'irradianceMaterial',
+    glslVersion: GLSL3,
+    uniforms: { envMap: { value: environmentCubeTexture }, exposure: { value: IRRADIANCE_EXPOSURE } },
+    vertexShader: irradianceVertexShader,
+    fragmentShader: irradianceFragmentShader,
+    side: BackSide,
+    blending: NoBlending,
+    depthTest: false,
+    depthWrite: false,
+  });
+  const cube = new Mesh(new BoxGeometry(1, 1, 1), material);
+  const cubeCamera = new CubeCamera(0.1, 10, target);
+  cubeCamera.coordinateSystem = renderer.coordinateSystem;
+  cubeCamera.updateCoordinateSystem();
+  cubeCamera.updateMatrixWorld();
+
+  // Each face in strips, as the cube camera would draw it in one go.
+  const previous = renderer.getRenderTarget();
+  target.scissorTest = true;
+  for (let face = 0; face < 6; face++) {
+    for (let row = 0; row < size; row += IRRADIANCE_STRIP_ROWS) {
+      target.scissor.set(0, row, size, Math.min(IRRADIANCE_STRIP_ROWS, size - row));
+      renderer.setRenderTarget(target, face);
+      renderer.render(cube, cubeCamera.children[face] as PerspectiveCamera);
+      waitForGpu(renderer);
+      await yieldToEvents();
+    }
+  }
+  target.scissorTest = false;
+  target.scissor.set(0, 0, size, size);
+  renderer.setRenderTarget(previous);
+
+  cube.geometry.dispose();
+  material.dispose();
+  console.log('irradiance map', (performance.now() - start).toFixed(1), 'ms');
+  return target;
 }
 
 /**
@@ -174,15 +214,15 @@ export const ENVIRONMENT_SIZES: EnvironmentSizes = {
 };
 
 /** Smaller sizes serve tests, where the irradiance convolution at full size takes a minute. */
-export function prepareEnvironment(
+export async function prepareEnvironment(
   renderer: WebGLRenderer,
   skyTexture: Texture,
   sizes: EnvironmentSizes = ENVIRONMENT_SIZES,
-): Environment {
+): Promise<Environment> {
   const environmentCube = createEnvironmentCube(renderer, skyTexture, sizes.environmentCube);
   return {
     environmentCube,
-    irradianceCube: createIrradianceCube(renderer, environmentCube.texture, sizes.irradianceCube),
+    irradianceCube: await createIrradianceCube(renderer, environmentCube.texture, sizes.irradianceCube),
     prefiltered: createPrefilteredEnvironment(renderer, skyTexture),
     brdfLut: createBrdfLut(renderer, sizes.brdfLut),
   };

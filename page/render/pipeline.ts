@@ -86,7 +86,7 @@ export async function buildPipeline(
   }
 
   const skyImage = await loadSkyImage(world.loadingManager, skyImageUrl);
-  const environment = prepareEnvironment(renderer, skyImage, environmentSizes);
+  const environment = await prepareEnvironment(renderer, skyImage, environmentSizes);
 
   // Both composer buffers attach the shared depth-stencil texture (cloning
   // the first would give the second a depth texture of its own).

@@ -17,9 +17,9 @@ it('times the main thread of the geometry and light-volume passes over the whole
     const m = (key: keyof CityFrameBenchFixture.FrameSample): string => median(samples.map((s) => s[key])).toFixed(1);
     console.log(
       `${pose} pose: geometry pass ${samples[0].geometryCalls} draw calls, main thread ${m('geometry')} ms, ` +
-        `GPU finished ${m('geometryFinished')} ms, of which matrix updates ${m('matrixUpdate')} ms; light volumes ${samples[0].lightCalls} draw calls, ` +
+        `GPU finished ${m('geometryFinished')} ms, scene matrix updates alone ${m('matrixUpdate')} ms; light volumes ${samples[0].lightCalls} draw calls, ` +
         `main thread ${m('lights')} ms, GPU finished ${m('lightsFinished')} ms (medians)`,
     );
     expect(samples[0].lightCalls).toBe(2);
   }
-});
+}, 900_000);

@@ -24,3 +24,8 @@ node_modules/.installed: package.json package-lock.json
 
 bench: build
 	bench/run.sh $(BUILD_DIR)
+
+# Frames of the show as PNG files, e.g. make capture CAPTURE_ARGS="--at 12,24 --size 480x270"
+CAPTURE_ARGS ?= --at 0,30,59.9 --size 960x540
+capture: build
+	node tools/capture/capture.mjs --page dist --out $(BUILD_DIR)/capture $(CAPTURE_ARGS)

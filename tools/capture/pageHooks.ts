@@ -1,0 +1,80 @@
+// Installed in the page before its script runs. It takes over the two things
+// that move the show on their own: the renderer's animation loop (the frame
+// callback is kept, not started) and the sub-millisecond update ticker (its
+// callback is kept, not scheduled). The capture then calls both itself.
+
+/** What the hooks keep, on `window.__velvorCapture`. */
+export interface CaptureHooks {
+  renderer: HookedRenderer | null;
+  renderFrame: (() => void) | null;
+  tick: (() => void) | null;
+  /** Every scene the page creates, in order. */
+  scenes: HookedObject[];
+  /** The real high-resolution clock, also once the capture has replaced the browser's. */
+  now: () => number;
+  /** The first render target with five attachments that the renderer drew into: the geometry buffer. */
+  gBuffer: unknown;
+}
+
+export interface HookedObject {
+  isScene?: boolean;
+  visible: boolean;
+  children: HookedObject[];
+  position: { x: number; y: number; z: number };
+  /** Set on troika text meshes. */
+  text?: unknown;
+  textRenderInfo?: { blockBounds: number[] } | null;
+}
+
+export interface HookedRenderer {
+  isWebGLRenderer: true;
+  domElement: HTMLCanvasElement;
+  info: { autoReset: boolean; reset(): void; render: { calls: number; triangles: number } };
+  getContext(): WebGL2RenderingContext;
+  setRenderTarget(target: unknown): void;
+  setAnimationLoop(callback: (() => void) | null): void;
+}
+
+/** Runs in the page; keep it free of imports and outer references. */
+export function installCaptureHooks(): void {
+  const page = window as unknown as Record<string, unknown>;
+  const hooks: CaptureHooks = {
+    renderer: null,
+    renderFrame: null,
+    tick: null,
+    scenes: [],
+    now: performance.now.bind(performance),
+    gBuffer: null,
+  };
+  page.__velvorCapture = hooks;
+
+  // three.js announces each renderer and scene to this hook as it is made.
+  const devtools = new EventTarget();
+  devtools.addEventListener('observe', (event) => {
+    const subject = (event as CustomEvent<HookedRenderer | HookedObject>).detail;
+    if ((subject as HookedRenderer).isWebGLRenderer) {
+      const renderer = subject as HookedRenderer;
+      hooks.renderer = renderer;
+      renderer.setAnimationLoop = (callback) => {
+        hooks.renderFrame = callback;
+      };
+      const setRenderTarget = renderer.setRenderTarget.bind(renderer);
+      renderer.setRenderTarget = (target, ...rest: unknown[]) => {
+        if (!hooks.gBuffer && (target as { textures?: unknown[] } | null)?.textures?.length === 5) hooks.gBuffer = target;
+        (setRenderTarget as (...args: unknown[]) => void)(target, ...rest);
+      };
+    } else if ((subject as HookedObject).isScene) {
+      hooks.scenes.push(subject as HookedObject);
+    }
+  });
+  page.__THREE_DEVTOOLS__ = devtools;
+
+  const setRepeating = window.setInterval.bind(window);
+  window.setInterval = ((handler: TimerHandler, timeout?: number, ...args: unknown[]) => {
+    if (typeof handler === 'function' && timeout !== undefined && timeout < 1) {
+      hooks.tick = handler as () => void;
+      return 0;
+    }
+    return setRepeating(handler, timeout, ...args);
+  }) as typeof window.setInterval;
+}

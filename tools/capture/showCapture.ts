@@ -1,0 +1,257 @@
+// Deterministic frames of the built show in headless chromium. The page starts
+// up in real time; from its first frame on, the browser's clock is a fake one
+// that only the capture moves, and the capture calls the frame callback and
+// the update ticker itself. A frame at show time t is then the same on every
+// run: the playback clock reads exactly t, and the world has had one update
+// per 4 ms of show time, as the ticker gives it in a real browser.
+
+import type { Page } from 'playwright-core';
+import { launchBrowser, type TestBrowser } from '../../tests/e2e/playback/browser';
+import { installCaptureHooks, type CaptureHooks, type HookedObject } from './pageHooks';
+import { buildPage, servePage, type PageBuild, type PageBuildOptions, type PageServer } from './pageServer';
+
+/** Show seconds per update-ticker call: the ticker fires every 4 ms of real time. */
+export const TICKER_PERIOD = 0.004;
+/** The show's length; a frame at or past it would restart the show. */
+export const SHOW_DURATION = 60;
+/** Wall-clock instant of the first frame on the fake clock (any fixed value serves). */
+const FIRST_FRAME_AT = Date.UTC(2024, 0, 1);
+/** Show time between the frame before a captured one and the captured one: one display refresh. */
+const PREVIOUS_FRAME_GAP = 1 / 60;
+
+export interface ShowCaptureOptions {
+  width: number;
+  height: number;
+  /** A built page to serve; by default the page is built from its sources. */
+  pageDir?: string;
+  /** How to build the page when `pageDir` is not given. */
+  build?: PageBuildOptions;
+  /** Milliseconds allowed from loading the page to the end of its start-up. */
+  startupTimeout?: number;
+  /** Called with progress messages. */
+  log?: (message: string) => void;
+}
+
+/** A text of the UI image: its top-left position in the UI plane and its block bounds around it. */
+export interface TextPlacement {
+  text: string;
+  x: number;
+  y: number;
+  /** minX, minY, maxX, maxY relative to the position, UI-plane units. */
+  blockBounds: [number, number, number, number];
+}
+
+export interface CapturedFrame {
+  time: number;
+  width: number;
+  height: number;
+  /** Top-down RGBA rows of the canvas. */
+  rgba: Uint8Array;
+  /** The texts as the UI image drew them (also when they were hidden). */
+  texts: TextPlacement[];
+  /** World updates run so far. */
+  updates: number;
+  /** With the option `skyMask`: 1 where the geometry buffer marks sky, else 0, top-down. */
+  skyMask?: Uint8Array;
+}
+
+export interface FrameOptions {
+  /** false draws the UI image with its background colour only. Default true. */
+  texts?: boolean;
+  /** Also read which pixels show sky, from the geometry buffer's view-space depth. */
+  skyMask?: boolean;
+}
+
+/** Beyond the camera's far plane (10000): only the sky marking lies there. */
+const SKY_DEPTH = -10001;
+
+/** The page's window with the capture's hooks. */
+export type PageWindow = Window & { __velvorCapture: CaptureHooks };
+
+export class ShowCapture {
+  /** Console texts of the page, in order; page errors as "[page error] <text>". */
+  readonly console: string[] = [];
+  readonly errors: string[] = [];
+  /** Milliseconds from loading the page to the end of its start-up (frame loop installed). */
+  startupMs = 0;
+  /** Milliseconds from loading the page to the end of its first frame. */
+  firstFrameMs = 0;
+  private updates = 0;
+
+  private constructor(
+    readonly page: Page,
+    private readonly browser: TestBrowser,
+    private readonly server: PageServer,
+    private readonly pageBuild: PageBuild | null,
+    private readonly log: (message: string) => void,
+  ) {}
+
+  static async open(options: ShowCaptureOptions): Promise<ShowCapture> {
+    const log = options.log ?? (() => {});
+    const pageBuild = options.pageDir ? null : await buildPage(options.build);
+    const server = await servePage(options.pageDir ?? pageBuild!.dir);
+    const browser = await launchBrowser({ width: options.width, height: options.height });
+    const page = await browser.context.newPage();
+    const capture = new ShowCapture(page, browser, server, pageBuild, log);
+    try {
+      await capture.start(options.startupTimeout ?? 600_000);
+    } catch (error) {
+      await capture.close();
+      throw error;
+    }
+    return capture;
+  }
+
+  private async start(startupTimeout: number): Promise<void> {
+    const { page } = this;
+    page.on('console', (message) => {
+      this.console.push(message.text());
+      this.log(`console: ${message.text()}`);
+    });
+    page.on('pageerror', (error) => {
+      this.errors.push(String(error));
+      this.console.push(`[page error] ${String(error)}`);
+    });
+    await page.addInitScript(installCaptureHooks);
+
+    const loadStart = Date.now();
+    this.log('loading the show');
+    await page.goto(this.server.url);
+    await this.waitFor(() => (window as unknown as PageWindow).__velvorCapture.renderFrame !== null, startupTimeout, 'start-up');
+    this.startupMs = Date.now() - loadStart;
+    this.log(`start-up done in ${(this.startupMs / 1000).toFixed(1)} s`);
+
+    // From here on only the capture moves time: timers and the wall clock stand still.
+    await page.clock.install({ time: FIRST_FRAME_AT - 1000 });
+    await page.clock.pauseAt(FIRST_FRAME_AT);
+    // The first frame starts the playback clock at FIRST_FRAME_AT and lays out the texts.
+    await this.renderAt(0);
+    this.firstFrameMs = Date.now() - loadStart;
+    await this.waitFor(
+      () => {
+        const hooks = (window as unknown as PageWindow).__velvorCapture;
+        const texts = hooks.scenes.flatMap((scene) => scene.children).filter((node) => typeof node.text === 'string');
+        return texts.length > 0 && texts.every((text) => text.textRenderInfo);
+      },
+      120_000,
+      'the texts’ layout',
+      // Text layout finishes in timer callbacks of the text library.
+      () => page.clock.runFor(1),
+    );
+  }
+
+  /** Polls `test` in the page until it holds; errors of the page end the wait early. */
+  private async waitFor(test: () => boolean, timeout: number, what: string, between?: () => Promise<void>): Promise<void> {
+    const deadline = Date.now() + timeout;
+    for (;;) {
+      if (this.errors.length > 0) throw new Error(`page error while waiting for ${what}:\n${this.errors.join('\n')}`);
+      if (await this.page.evaluate(test)) return;
+      if (Date.now() > deadline) throw new Error(`no ${what} within ${timeout / 1000} s; console:\n${this.console.join('\n')}`);
+      await between?.();
+      await new Promise((resolve) => setTimeout(resolve, 200));
+    }
+  }
+
+  /** Sets the wall clock to the instant at which the playback clock reads `time`. */
+  async setShowTime(time: number): Promise<void> {
+    await this.page.clock.setSystemTime(FIRST_FRAME_AT + Math.round(time * 1000));
+  }
+
+  /** Sets the wall clock to show time `time` and runs the frame callback once. */
+  private async renderAt(time: number): Promise<void> {
+    await this.setShowTime(time);
+    await this.page.evaluate(() => (window as unknown as PageWindow).__velvorCapture.renderFrame!());
+  }
+
+  /** Runs the update ticker until the world has had one update per ticker period up to `time`. */
+  async updateTo(time: number): Promise<void> {
+    const wanted = Math.round(time / TICKER_PERIOD);
+    while (this.updates < wanted) {
+      const batch = Math.min(wanted - this.updates, 2500);
+      await this.page.evaluate((count) => {
+        const tick = (window as unknown as PageWindow).__velvorCapture.tick;
+        if (!tick) throw new Error('the page has no update ticker');
+        for (let i = 0; i < count; i++) tick();
+      }, batch);
+      this.updates += batch;
+    }
+  }
+
+  /**
+   * The frame at show time `time` (0 ≤ time < 60), preceded by the frame one
+   * display refresh earlier, whose image the reflections of this one show.
+   * Times are meant to be taken in ascending order: the world's entities only
+   * move forward.
+   */
+  async frame(time: number, options: FrameOptions = {}): Promise<CapturedFrame> {
+    if (!(time >= 0 && time < SHOW_DURATION)) throw new Error(`show time ${time} is outside [0, ${SHOW_DURATION})`);
+    const showTexts = options.texts ?? true;
+    this.log(`frame at ${time} s${showTexts ? '' : ' without the texts'}`);
+    await this.page.evaluate((visible) => {
+      const hooks = (window as unknown as PageWindow).__velvorCapture;
+      for (const node of hooks.scenes.flatMap((scene) => scene.children)) {
+        if (typeof node.text === 'string') node.visible = visible;
+      }
+    }, showTexts);
+    await this.updateTo(time);
+    await this.renderAt(Math.max(0, time - PREVIOUS_FRAME_GAP));
+    await this.setShowTime(time);
+    const frame = await this.page.evaluate(({ withSkyMask, skyDepth }) => {
+      const hooks = (window as unknown as PageWindow).__velvorCapture;
+      hooks.renderFrame!();
+      // Read in the same task as the drawing: the canvas keeps no copy.
+      const renderer = hooks.renderer!;
+      renderer.setRenderTarget(null);
+      const gl = renderer.getContext();
+      const width = gl.drawingBufferWidth;
+      const height = gl.drawingBufferHeight;
+      const pixels = new Uint8Array(width * height * 4);
+      gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+      let binary = '';
+      const stride = width * 4;
+      for (let y = height - 1; y >= 0; y--) {
+        const row = pixels.subarray(y * stride, (y + 1) * stride);
+        for (let i = 0; i < row.length; i += 0x8000) binary += String.fromCharCode(...row.subarray(i, i + 0x8000));
+      }
+      let sky: number[] | null = null;
+      if (withSkyMask) {
+        if (!hooks.gBuffer) throw new Error('the renderer drew into no geometry buffer');
+        // Attachment 2 holds the view-space position; the sky marking lies beyond the far plane.
+        const positions = new Float32Array(width * height * 4);
+        renderer.setRenderTarget(hooks.gBuffer);
+        gl.readBuffer(gl.COLOR_ATTACHMENT2);
+        gl.readPixels(0, 0, width, height, gl.RGBA, gl.FLOAT, positions);
+        gl.readBuffer(gl.COLOR_ATTACHMENT0);
+        renderer.setRenderTarget(null);
+        sky = [];
+        for (let y = height - 1; y >= 0; y--) {
+          for (let x = 0; x < width; x++) sky.push(positions[(y * width + x) * 4 + 2] < skyDepth ? 1 : 0);
+        }
+      }
+      const texts = hooks.scenes
+        .flatMap((scene) => scene.children)
+        .filter((node: HookedObject) => typeof node.text === 'string')
+        .map((node: HookedObject) => ({
+          text: node.text as string,
+          x: node.position.x,
+          y: node.position.y,
+          blockBounds: [...(node.textRenderInfo?.blockBounds ?? [0, 0, 0, 0])] as [number, number, number, number],
+        }));
+      return { width, height, rgba: btoa(binary), texts, sky };
+    }, { withSkyMask: options.skyMask ?? false, skyDepth: SKY_DEPTH });
+    const { sky, ...rest } = frame;
+    return {
+      ...rest,
+      time,
+      rgba: new Uint8Array(Buffer.from(frame.rgba, 'base64')),
+      updates: this.updates,
+      ...(sky ? { skyMask: Uint8Array.from(sky) } : {}),
+    };
+  }
+
+  async close(): Promise<void> {
+    await this.browser.close();
+    await this.server.close();
+    await this.pageBuild?.remove();
+  }
+}

@@ -28,6 +28,16 @@ export class TrafficCar {
   readonly lights: [PointLight, PointLight];
   direction: 1 | -1;
   readonly speed: number;
+  // The update touches only these: copied out of the road and the nodes so that
+  // a few thousand cars per step chase few pointers.
+  readonly #startX: number;
+  readonly #startY: number;
+  readonly #alongX: number;
+  readonly #alongY: number;
+  readonly #length: number;
+  readonly #body: Vector3;
+  readonly #front: Vector3;
+  readonly #rear: Vector3;
 
   constructor(road: Road, s: number, k: number) {
     this.road = road;
@@ -52,14 +62,23 @@ export class TrafficCar {
       this.object.add(light);
     }
     this.lights = [front, rear];
+
+    this.#startX = road.start.x;
+    this.#startY = road.start.y;
+    this.#alongX = road.direction.x;
+    this.#alongY = road.direction.y;
+    this.#length = road.length;
+    this.#body = this.object.position;
+    this.#front = front.position;
+    this.#rear = rear.position;
   }
 
   update(dt: number): void {
-    const { road } = this;
+    const length = this.#length;
     this.position += this.direction * dt * this.speed;
     // Overshoot stops at the end; the rest of the step is dropped.
-    if (this.position > road.length) {
-      this.position = road.length;
+    if (this.position > length) {
+      this.position = length;
       this.direction = -1;
       this.lane = -this.lane;
     } else if (this.position < 0) {
@@ -68,15 +87,16 @@ export class TrafficCar {
       this.lane = -this.lane;
     }
 
-    const dir = road.direction;
+    const dx = this.#alongX;
+    const dy = this.#alongY;
     const across = -laneWidth * this.lane;
-    const x = road.start.x + dir.x * this.position + dir.y * across;
-    const y = road.start.y + dir.y * this.position - dir.x * across;
-    this.object.position.set(x, carHeight, y);
+    const x = this.#startX + dx * this.position + dy * across;
+    const y = this.#startY + dy * this.position - dx * across;
+    this.#body.set(x, carHeight, y);
 
-    const hx = dir.x * carLightReach * this.direction;
-    const hy = dir.y * carLightReach * this.direction;
-    this.lights[0].position.set(x + hx, carHeight, y + hy);
-    this.lights[1].position.set(x - hx, carHeight, y - hy);
+    const hx = dx * carLightReach * this.direction;
+    const hy = dy * carLightReach * this.direction;
+    this.#front.set(x + hx, carHeight, y + hy);
+    this.#rear.set(x - hx, carHeight, y - hy);
   }
 }

@@ -21,7 +21,8 @@ const url = inject('playbackServerUrl');
 // The show is loaded once (its full start-up is slow under SwiftShader); the
 // cases below run in order on that one page, Escape last.
 beforeAll(async () => {
-  browser = await launchBrowser();
+  // A small window: a frame of the whole city costs seconds under SwiftShader.
+  browser = await launchBrowser({ width: 160, height: 100 });
   await browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: url });
   show = await openShow();
 });
@@ -52,7 +53,7 @@ async function openShow(): Promise<LoadedPage> {
   return { page, logs, errors, probe };
 }
 
-async function waitForFrames(predicate: (frames: FrameRecord[]) => boolean, timeout = 20_000): Promise<FrameRecord[]> {
+async function waitForFrames(predicate: (frames: FrameRecord[]) => boolean, timeout = 120_000): Promise<FrameRecord[]> {
   await expect.poll(async () => predicate((await show.probe()).frames), { timeout, interval: 50 }).toBe(true);
   return (await show.probe()).frames;
 }
@@ -95,14 +96,19 @@ describe('page start-up and frame loop', () => {
 
   it('restarts from 0 at the next frame after Space during playback', async () => {
     await waitForFrames(moving);
+    const seeksBefore = show.logs.filter((text) => text.startsWith('CustomEvent')).length;
     await show.page.keyboard.press('Space');
     const pressedAt = (await show.probe()).keys.find((key) => key.key === ' ')!.at;
-    const frames = await waitForFrames((f) => f.some((frame) => frame.at > pressedAt));
+    const frames = await waitForFrames((f) => f.some((frame) => frame.at > pressedAt), 120_000);
     expect(atStart(frames.find((frame) => frame.at > pressedAt)!)).toBe(true);
     expect(show.logs).toContain('Key pressed:  ');
-    expect(show.logs.filter((text) => text.startsWith('CustomEvent'))).toEqual(['CustomEvent seek 0', 'CustomEvent seek 0']);
+    // Every seek goes to 0 (the show may also have looped at 60 s meanwhile).
+    const seeks = show.logs.filter((text) => text.startsWith('CustomEvent'));
+    expect(seeks.length).toBeGreaterThan(seeksBefore);
+    expect(new Set(seeks)).toEqual(new Set(['CustomEvent seek 0']));
     const { audio } = await show.probe();
-    expect(audio.positions.map((p) => p.value)).toEqual([0, 0]);
+    expect(audio.positions.length).toBe(seeks.length);
+    expect(new Set(audio.positions.map((p) => p.value))).toEqual(new Set([0]));
   });
 
   it('copies the camera pose on "c" and nothing on Shift+C', async () => {
@@ -138,15 +144,15 @@ describe('page start-up and frame loop', () => {
   it('resizes only the canvas and the main camera’s aspect', async () => {
     const frames = (await show.probe()).frames;
     const before = frames[frames.length - 1];
-    expect(before.canvas).toEqual({ width: 320, height: 200, styleWidth: '320px', styleHeight: '200px' });
-    expect(before.aspect).toBe(320 / 200);
+    expect(before.canvas).toEqual({ width: 160, height: 100, styleWidth: '160px', styleHeight: '100px' });
+    expect(before.aspect).toBe(160 / 100);
 
-    await show.page.setViewportSize({ width: 240, height: 180 });
-    const resized = await waitForFrames((f) => f[f.length - 1].canvas.width === 240);
+    await show.page.setViewportSize({ width: 120, height: 90 });
+    const resized = await waitForFrames((f) => f[f.length - 1].canvas.width === 120, 120_000);
     const after = resized[resized.length - 1];
-    expect(after.canvas).toEqual({ width: 240, height: 180, styleWidth: '240px', styleHeight: '180px' });
-    expect(after.aspect).toBe(240 / 180);
-    expect(after.projectionScale[0]).toBeCloseTo(after.projectionScale[1] / (240 / 180), 9);
+    expect(after.canvas).toEqual({ width: 120, height: 90, styleWidth: '120px', styleHeight: '90px' });
+    expect(after.aspect).toBe(120 / 90);
+    expect(after.projectionScale[0]).toBeCloseTo(after.projectionScale[1] / (120 / 90), 9);
     expect([after.fov, after.near, after.far]).toEqual([60, 0.1, 10000]);
     expect(after.projectionScale[1]).toBeCloseTo(before.projectionScale[1], 12);
   });

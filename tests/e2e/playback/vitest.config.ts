@@ -9,7 +9,7 @@ export default defineConfig({
     environment: 'node',
     globalSetup: ['tests/e2e/playback/globalSetup.ts'],
     fileParallelism: false,
-    testTimeout: 180_000,
+    testTimeout: 360_000,
     hookTimeout: 120_000,
   },
 });

@@ -27,6 +27,9 @@ fi
 suite "page start-up tests (chromium)" npx vitest run --config tests/e2e/playback/vitest.config.ts
 suite "host end-to-end tests (xvfb)" \
   xvfb-run -a -s "-screen 0 480x270x24" npx vitest run --config tests/e2e/vitest.host.config.ts
+suite "show picture checks (chromium)" npx vitest run --config tests/e2e/show/vitest.config.ts pictures
+suite "show end-to-end tests (xvfb)" \
+  xvfb-run -a -s "-screen 0 480x270x24" npx vitest run --config tests/e2e/show/vitest.config.ts showHost
 
 echo "suites: $passed passed, $failed failed"
 ((failed == 0))

@@ -1,0 +1,268 @@
+// The show's performance baseline: start-up, preparation steps, per-pass
+// times, draw calls, main-thread time per frame, the update ticker's cost,
+// the executable's size and peak memory. Prints one Markdown table.
+//
+//   xvfb-run -a -s "-screen 0 480x270x24" node bench/baseline.mjs build [host] [chromium]
+//
+// The host part runs the real executable on the X display it is given; the
+// chromium part loads the built show in headless chromium (SwiftShader) three
+// times: once as built, for start-up, main-thread time and the ticker, and
+// once per size in a benchmark build, where every pass waits for the GPU
+// before its time ends (with a small irradiance cube, to start in seconds).
+// Frames are taken at fixed show times with the capture's stepping, so every
+// run draws the same frames.
+
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdtemp, readdir, readFile, rm, stat } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { ShowCapture, type PageWindow } from '../tools/capture/showCapture';
+import type { BenchmarkWindow } from './show/main';
+
+/** Show times of the measured frames, spread over the flight. */
+const FRAME_TIMES = [5, 15, 25, 35, 45, 55];
+const TICKER_CALLS = 1000;
+/** The console line of the seek to 0 that the first frame causes. */
+const SEEK_EVENT = 'CustomEvent {"type":"seek","detail":{"time":0}}';
+const PREPARATION_STEPS = ['generate', 'irradiance map', 'prefilter map', 'brdf lut'] as const;
+
+interface Row {
+  figure: string;
+  value: string;
+}
+
+const log = (message: string) => console.error(`baseline: ${message}`);
+const ms = (value: number) => `${value.toFixed(value < 10 ? 2 : value < 100 ? 1 : 0)} ms`;
+const seconds = (value: number) => `${(value / 1000).toFixed(1)} s`;
+const mib = (bytes: number) => `${(bytes / 2 ** 20).toFixed(1)} MiB`;
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+/** The durations that start-up writes to the console, by step. */
+function preparationTimes(lines: readonly string[]): Map<string, number> {
+  const times = new Map<string, number>();
+  for (const line of lines) {
+    for (const step of PREPARATION_STEPS) {
+      const match = line.match(new RegExp(`^${step}:? ([\\d.]+) ?ms$`));
+      if (match) times.set(step, Number(match[1]));
+    }
+  }
+  return times;
+}
+
+/** The process and all its descendants, from /proc. */
+async function processTree(root: number): Promise<{ pid: number; command: string }[]> {
+  const parents = new Map<number, number>();
+  for (const entry of await readdir('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    const text = await readFile(`/proc/${entry}/stat`, 'utf8').catch(() => '');
+    // pid (comm) state ppid ...; comm may hold spaces and parentheses.
+    const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.length > 1) parents.set(Number(entry), Number(fields[1]));
+  }
+  const tree: number[] = [root];
+  for (let i = 0; i < tree.length; i++) {
+    for (const [pid, parent] of parents) if (parent === tree[i]) tree.push(pid);
+  }
+  return Promise.all(
+    tree.map(async (pid) => ({
+      pid,
+      command: (await readFile(`/proc/${pid}/cmdline`, 'utf8').catch(() => '')).split('\0')[0],
+    })),
+  );
+}
+
+/** Peak resident set size of a process, bytes. */
+async function peakMemory(pid: number): Promise<number> {
+  const status = await readFile(`/proc/${pid}/status`, 'utf8');
+  return Number(status.match(/^VmHWM:\s+(\d+) kB$/m)![1]) * 1024;
+}
+
+async function measureHost(executable: string): Promise<Row[]> {
+  log(`host: starting ${executable}`);
+  const started = performance.now();
+  const child = spawn(executable, [], { stdio: ['ignore', 'pipe', 'ignore'] });
+  const lines: { text: string; at: number }[] = [];
+  let pending = '';
+  let firstFrameAt = 0;
+  const firstFrame = new Promise<void>((resolveFrame, reject) => {
+    const timer = setTimeout(() => reject(new Error('host: no first frame within 15 minutes')), 900_000);
+    child.on('exit', (code) => reject(new Error(`host: ended with ${code} before its first frame`)));
+    child.stdout.on('data', (chunk: Buffer) => {
+      const at = performance.now() - started;
+      pending += chunk.toString('utf8');
+      const parts = pending.split('\n');
+      pending = parts.pop()!;
+      for (const text of parts) {
+        lines.push({ text, at });
+        if (text === `[console] ${SEEK_EVENT}` && !firstFrameAt) {
+          firstFrameAt = at;
+          clearTimeout(timer);
+          resolveFrame();
+        }
+      }
+    });
+  });
+  try {
+    await firstFrame;
+    // Let the show play a while so that the peaks include running frames.
+    await new Promise((wait) => setTimeout(wait, 10_000));
+    const tree = await processTree(child.pid!);
+    const memory = await Promise.all(tree.map(async (p) => ({ ...p, peak: await peakMemory(p.pid).catch(() => 0) })));
+    const consoleLines = lines.filter((l) => l.text.startsWith('[console] ')).map((l) => l.text.slice(10));
+    const steps = preparationTimes(consoleLines);
+    const host = memory.find((p) => p.pid === child.pid)!;
+    const web = memory.filter((p) => p.command.includes('WebKitWebProcess'));
+    const network = memory.filter((p) => p.command.includes('WebKitNetworkProcess'));
+    return [
+      { figure: 'host: start-up to the first console line', value: seconds(lines.find((l) => l.text.startsWith('[console]'))!.at) },
+      { figure: 'host: start-up to the first frame', value: seconds(firstFrameAt) },
+      ...PREPARATION_STEPS.map((step) => ({ figure: `host: ${step}`, value: steps.has(step) ? ms(steps.get(step)!) : 'not logged' })),
+      { figure: 'host: peak memory, host process', value: mib(host.peak) },
+      { figure: 'host: peak memory, web process', value: mib(web.reduce((sum, p) => sum + p.peak, 0)) },
+      { figure: 'host: peak memory, network process', value: mib(network.reduce((sum, p) => sum + p.peak, 0)) },
+    ];
+  } finally {
+    child.kill('SIGKILL');
+  }
+}
+
+async function executableSize(executable: string): Promise<Row[]> {
+  const dir = await mkdtemp(join(tmpdir(), 'velvor-size-'));
+  try {
+    const stripped = join(dir, 'velvor');
+    execFileSync('strip', ['-o', stripped, executable]);
+    return [
+      { figure: 'executable size, as built', value: mib((await stat(executable)).size) },
+      { figure: 'executable size, stripped', value: mib((await stat(stripped)).size) },
+    ];
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+}
+
+interface FrameSample {
+  mainThread: number;
+  total: number;
+  calls: number;
+  triangles: number;
+  passes: Record<string, number> | null;
+}
+
+/** Renders the frame at each show time once, timed by the page's real clock. */
+async function sampleFrames(capture: ShowCapture): Promise<FrameSample[]> {
+  const samples: FrameSample[] = [];
+  // One untimed frame first: programs compile on their first draw.
+  for (const time of [FRAME_TIMES[0], ...FRAME_TIMES]) {
+    await capture.updateTo(time);
+    await capture.setShowTime(time);
+    log(`chromium: frame at ${time} s`);
+    samples.push(
+      await capture.page.evaluate(() => {
+        const hooks = (window as unknown as PageWindow).__velvorCapture;
+        const bench = (window as unknown as Partial<BenchmarkWindow>).__velvorBench;
+        const renderer = hooks.renderer!;
+        const gl = renderer.getContext();
+        const texel = new Uint8Array(4);
+        // A read-back cannot return before the GPU has finished what came before it.
+        const finish = () => {
+          renderer.setRenderTarget(null);
+          gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, texel);
+        };
+        renderer.info.autoReset = false;
+        renderer.info.reset();
+        bench?.measures.clear();
+        finish();
+        const start = hooks.now();
+        hooks.renderFrame!();
+        const mainThread = hooks.now() - start;
+        finish();
+        const total = hooks.now() - start;
+        return {
+          mainThread,
+          total,
+          calls: renderer.info.render.calls,
+          triangles: renderer.info.render.triangles,
+          passes: bench ? Object.fromEntries(bench.measures) : null,
+        };
+      }),
+    );
+  }
+  return samples.slice(1);
+}
+
+async function measureChromium(): Promise<Row[]> {
+  const rows: Row[] = [];
+  log('chromium: loading the show as built at 480 x 270');
+  const capture = await ShowCapture.open({ width: 480, height: 270, log });
+  try {
+    const steps = preparationTimes(capture.console);
+    rows.push(
+      { figure: 'chromium: start-up to the frame loop', value: seconds(capture.startupMs) },
+      { figure: 'chromium: start-up to the end of the first frame', value: seconds(capture.firstFrameMs) },
+      ...PREPARATION_STEPS.map((step) => ({ figure: `chromium: ${step}`, value: steps.has(step) ? ms(steps.get(step)!) : 'not logged' })),
+    );
+    const samples = await sampleFrames(capture);
+    rows.push(
+      { figure: 'chromium 480 x 270: main-thread time per frame (median)', value: ms(median(samples.map((s) => s.mainThread))) },
+      { figure: 'chromium 480 x 270: frame to GPU finished (median)', value: ms(median(samples.map((s) => s.total))) },
+      { figure: 'draw calls per frame (median)', value: String(median(samples.map((s) => s.calls))) },
+      { figure: 'triangles per frame (median)', value: median(samples.map((s) => s.triangles)).toLocaleString('en') },
+    );
+    await capture.updateTo(FRAME_TIMES[FRAME_TIMES.length - 1]);
+    const perCall = await capture.page.evaluate((calls) => {
+      const hooks = (window as unknown as PageWindow).__velvorCapture;
+      const start = hooks.now();
+      for (let i = 0; i < calls; i++) hooks.tick!();
+      return (hooks.now() - start) / calls;
+    }, TICKER_CALLS);
+    rows.push(
+      { figure: `update ticker: one world update (mean of ${TICKER_CALLS})`, value: ms(perCall) },
+      { figure: 'update ticker: main-thread share at 250 calls per second', value: `${((perCall * 250) / 10).toFixed(1)} %` },
+    );
+  } finally {
+    await capture.close();
+  }
+
+  for (const [width, height] of [
+    [480, 270],
+    [960, 540],
+  ]) {
+    log(`chromium: loading the benchmark build at ${width} x ${height}`);
+    const bench = await ShowCapture.open({
+      width,
+      height,
+      // Pass times do not depend on the irradiance cube's size; a small one saves minutes of start-up.
+      build: { mode: 'benchmark', entryRoot: resolve(import.meta.dirname, 'show'), irradianceCubeSize: 32 },
+      log,
+    });
+    try {
+      const samples = await sampleFrames(bench);
+      const names = Object.keys(samples[0].passes ?? {});
+      for (const name of names) {
+        rows.push({ figure: `pass ${name} at ${width} x ${height} (median)`, value: ms(median(samples.map((s) => s.passes![name]))) });
+      }
+      const rest = samples.map((s) => s.total - Object.values(s.passes!).reduce((a, b) => a + b, 0));
+      rows.push(
+        // The text layer shares its name with the geometry pass, whose time replaces its own.
+        { figure: `text layer, ACES output and the rest of the frame at ${width} x ${height} (median)`, value: ms(median(rest)) },
+        { figure: `whole frame, every pass finished, at ${width} x ${height} (median)`, value: ms(median(samples.map((s) => s.total))) },
+      );
+    } finally {
+      await bench.close();
+    }
+  }
+  return rows;
+}
+
+export async function main(args: readonly string[]): Promise<void> {
+  const build = resolve(args[0] ?? 'build');
+  const parts = new Set(args.slice(1));
+  const all = parts.size === 0;
+  const executable = join(build, 'velvor');
+  const rows: Row[] = [];
+  if (all || parts.has('host')) rows.push(...(await executableSize(executable)), ...(await measureHost(executable)));
+  if (all || parts.has('chromium')) rows.push(...(await measureChromium()));
+  console.log('| figure | value |');
+  console.log('|---|---|');
+  for (const row of rows) console.log(`| ${row.figure} | ${row.value} |`);
+}

@@ -4,13 +4,12 @@
 import {
   AdditiveBlending,
   BackSide,
-  EqualStencilFunc,
   GLSL3,
-  KeepStencilOp,
   Matrix4,
   ShaderMaterial,
   Vector2,
 } from 'three';
+import { onGeometry } from '../render/geometryStencil';
 import { lightVolumeFragmentShader, lightVolumeVertexShader } from './lightVolumeMaterial.glsl';
 import { blackTextImage } from './surfaceMaterials';
 
@@ -35,12 +34,5 @@ export const lightVolumeMaterial = new ShaderMaterial({
   blending: AdditiveBlending,
   depthTest: false,
   depthWrite: false,
-  stencilWrite: true,
-  stencilFunc: EqualStencilFunc,
-  stencilRef: 1,
-  stencilFuncMask: 0xff,
-  stencilWriteMask: 0xff,
-  stencilFail: KeepStencilOp,
-  stencilZFail: KeepStencilOp,
-  stencilZPass: KeepStencilOp,
+  ...onGeometry,
 });

@@ -1,19 +1,16 @@
 import {
   AdditiveBlending,
-  ClampToEdgeWrapping,
-  FloatType,
   FrontSide,
   GLSL3,
-  LinearFilter,
   NoBlending,
-  RGBAFormat,
   ShaderMaterial,
   Vector2,
-  WebGLRenderTarget,
   type Blending,
   type WebGLRenderer,
+  type WebGLRenderTarget,
 } from 'three';
 import { clearTarget, fullScreenQuad, fullScreenVertexShader, PipelinePass } from '../render/pipelinePass';
+import { createFloatTarget } from '../render/renderTargets';
 import {
   bloomCompositeFragmentShader,
   bloomDownsampleFragmentShader,
@@ -70,19 +67,6 @@ export const bloomCompositeMaterial = bloomMaterial(
   NoBlending,
 );
 
-function chainTarget(size: Vector2): WebGLRenderTarget {
-  return new WebGLRenderTarget(Math.floor(size.x), Math.floor(size.y), {
-    format: RGBAFormat,
-    type: FloatType,
-    minFilter: LinearFilter,
-    magFilter: LinearFilter,
-    wrapS: ClampToEdgeWrapping,
-    wrapT: ClampToEdgeWrapping,
-    generateMipmaps: false,
-    depthBuffer: true,
-  });
-}
-
 /**
  * Soft glow: reduces the image through five half-size levels, brings the
  * smallest back up to level 0 through four tent filters, and mixes it into
@@ -99,7 +83,7 @@ export class BloomPass extends PipelinePass {
   constructor(bloomStrength: number, filterRadius: number, width = window.innerWidth, height = window.innerHeight) {
     super('BloomPass');
     this.#levelSizes = bloomChainSizes(width, height);
-    this.blurChain = this.#levelSizes.map(chainTarget);
+    this.blurChain = this.#levelSizes.map((size) => createFloatTarget(size.x, size.y));
     this.bloomStrength = bloomStrength;
     this.filterRadius = filterRadius;
   }

@@ -1,23 +1,18 @@
 import {
   AdditiveBlending,
-  ClampToEdgeWrapping,
-  EqualStencilFunc,
-  FloatType,
   FrontSide,
   GLSL3,
-  KeepStencilOp,
-  LinearFilter,
   NoBlending,
-  RGBAFormat,
   ShaderMaterial,
   Vector2,
-  WebGLRenderTarget,
   type PerspectiveCamera,
-  type ShaderMaterialParameters,
   type Texture,
   type WebGLRenderer,
+  type WebGLRenderTarget,
 } from 'three';
 import { clearTarget, fullScreenQuad, fullScreenVertexShader, PipelinePass } from '../render/pipelinePass';
+import { onGeometry } from '../render/geometryStencil';
+import { createFloatTarget } from '../render/renderTargets';
 import { boxBlurMaterial } from './boxBlurMaterial';
 import { ssrCompositeFragmentShader, ssrFragmentShader } from './ssrPass.glsl';
 
@@ -30,32 +25,6 @@ export const MAX_STEPS = 2400;
  */
 export function ssrBlurSize(width: number, height: number): Vector2 {
   return new Vector2(width / 2, height / 2);
-}
-
-/** Draws only on geometry pixels (stencil 1) and leaves the stencil as it is. */
-const onGeometry = {
-  stencilWrite: true,
-  stencilFunc: EqualStencilFunc,
-  stencilRef: 1,
-  stencilFuncMask: 0xff,
-  stencilWriteMask: 0xff,
-  stencilFail: KeepStencilOp,
-  stencilZFail: KeepStencilOp,
-  stencilZPass: KeepStencilOp,
-} as const satisfies ShaderMaterialParameters;
-
-function floatTarget(width: number, height: number, options: ConstructorParameters<typeof WebGLRenderTarget>[2] = {}) {
-  return new WebGLRenderTarget(Math.floor(width), Math.floor(height), {
-    format: RGBAFormat,
-    type: FloatType,
-    minFilter: LinearFilter,
-    magFilter: LinearFilter,
-    wrapS: ClampToEdgeWrapping,
-    wrapT: ClampToEdgeWrapping,
-    generateMipmaps: false,
-    depthBuffer: true,
-    ...options,
-  });
 }
 
 /**
@@ -89,11 +58,11 @@ export class SSRPass extends PipelinePass {
     // The geometry buffer has the window's size at start-up.
     this.#ssrSize = new Vector2(gBuffer.width, gBuffer.height);
     this.#blurSize = ssrBlurSize(gBuffer.width, gBuffer.height);
-    this.ssrBuffer = floatTarget(gBuffer.width, gBuffer.height, {
+    this.ssrBuffer = createFloatTarget(gBuffer.width, gBuffer.height, {
       stencilBuffer: true,
       depthTexture: gBuffer.depthTexture,
     });
-    this.blurBuffer = floatTarget(this.#blurSize.x, this.#blurSize.y);
+    this.blurBuffer = createFloatTarget(this.#blurSize.x, this.#blurSize.y);
     this.camera = camera;
 
     const [gColorAo, gNormalRoughness, gPositionMetalness] = gBuffer.textures;

@@ -1,10 +1,8 @@
 import {
   AdditiveBlending,
   Color,
-  EqualStencilFunc,
   FrontSide,
   GLSL3,
-  KeepStencilOp,
   ShaderMaterial,
   Vector2,
   type CubeTexture,
@@ -14,6 +12,7 @@ import {
   type WebGLRenderTarget,
 } from 'three';
 import { cubeUvDefines } from './cubeUv.glsl';
+import { onGeometry } from './geometryStencil';
 import { iblFragmentShader } from './iblPass.glsl';
 import { fullScreenQuad, fullScreenVertexShader, PipelinePass } from './pipelinePass';
 
@@ -75,14 +74,7 @@ export class IBLPass extends PipelinePass {
       blending: AdditiveBlending,
       depthTest: false,
       depthWrite: false,
-      stencilWrite: true,
-      stencilFunc: EqualStencilFunc,
-      stencilRef: 1,
-      stencilFuncMask: 0xff,
-      stencilWriteMask: 0xff,
-      stencilFail: KeepStencilOp,
-      stencilZFail: KeepStencilOp,
-      stencilZPass: KeepStencilOp,
+      ...onGeometry,
     });
   }
 

@@ -2,6 +2,7 @@ import {
   ClampToEdgeWrapping,
   DepthStencilFormat,
   DepthTexture,
+  FloatType,
   HalfFloatType,
   LinearFilter,
   NearestFilter,
@@ -9,6 +10,7 @@ import {
   UnsignedInt248Type,
   WebGLRenderTarget,
   type MagnificationTextureFilter,
+  type RenderTargetOptions,
 } from 'three';
 
 // The pipeline's targets. All are made once at the drawing surface's size and
@@ -75,4 +77,22 @@ export function createUiTarget(width: number, height: number): WebGLRenderTarget
 /** A composer colour buffer: linear filtering, on the shared depth-stencil texture. */
 export function createComposerTarget(width: number, height: number, depthStencil: DepthTexture): WebGLRenderTarget {
   return halfFloatTarget(width, height, 1, LinearFilter, depthStencil);
+}
+
+/**
+ * An effect's own 32-bit float buffer with linear filtering; fractional sizes
+ * are cut to whole texels. `options` adds to or overrides the settings.
+ */
+export function createFloatTarget(width: number, height: number, options: RenderTargetOptions = {}): WebGLRenderTarget {
+  return new WebGLRenderTarget(Math.floor(width), Math.floor(height), {
+    format: RGBAFormat,
+    type: FloatType,
+    minFilter: LinearFilter,
+    magFilter: LinearFilter,
+    wrapS: ClampToEdgeWrapping,
+    wrapT: ClampToEdgeWrapping,
+    generateMipmaps: false,
+    depthBuffer: true,
+    ...options,
+  });
 }

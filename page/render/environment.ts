@@ -24,7 +24,7 @@ import {
   irradianceFragmentShader,
   irradianceVertexShader,
 } from './environment.glsl';
-import { fullScreenQuad, fullScreenVertexShader } from './pipelinePass';
+import { fullScreenQuad, fullScreenVertexShader, waitForGpu } from './pipelinePass';
 
 // The sky image is prepared once, before the first frame, into the four
 // resources that light the city: environment cube (sky and fog colour),
@@ -47,20 +47,6 @@ export const BRDF_LUT_SIZE = 512;
 
 /** Compression of the irradiance into [0, 1) before 8-bit storage. */
 const IRRADIANCE_EXPOSURE = 0.1;
-
-const canvasTexel = new Uint8Array(4);
-
-/**
- * Returns once the GPU has carried out everything issued so far: a read-back
- * cannot complete earlier (gl.finish() does not block in every browser).
- */
-function waitForGpu(renderer: WebGLRenderer): void {
-  const previous = renderer.getRenderTarget();
-  const gl = renderer.getContext();
-  renderer.setRenderTarget(null);
-  gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, canvasTexel);
-  renderer.setRenderTarget(previous);
-}
 
 /**
  * Runs one preparation step and logs its duration ("<label> 12.3 ms"). The GPU

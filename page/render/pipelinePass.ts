@@ -53,10 +53,11 @@ const floatTexel = new Float32Array(4);
 const byteTexel = new Uint8Array(4);
 
 /**
- * Returns once the GPU has drawn the current target: reading one texel back
- * cannot complete earlier. (gl.finish() does not block in every browser.)
+ * Returns once the GPU has carried out what was issued so far: reading one
+ * texel of the current target back cannot complete earlier. (gl.finish()
+ * does not block in every browser.)
  */
-function waitForGpu(renderer: WebGLRenderer): void {
+export function waitForGpu(renderer: WebGLRenderer): void {
   const gl = renderer.getContext();
   const type = renderer.getRenderTarget()?.texture.type;
   if (type === FloatType || type === HalfFloatType) gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.FLOAT, floatTexel);

@@ -43,7 +43,11 @@ async function openShow(): Promise<LoadedPage> {
       const index = logs.length - 1;
       void first
         .evaluate((event: CustomEvent<{ time: number }>) => `CustomEvent ${event.type} ${event.detail.time}`)
-        .then((text) => (logs[index] = text));
+        .then(
+          (text) => (logs[index] = text),
+          // The page closed before the payload could be read: the plain text stays.
+          () => undefined,
+        );
     }
   });
   page.on('pageerror', (error) => errors.push(String(error)));

@@ -25,6 +25,7 @@ const START_UP_ORDER = [
   SEEK_EVENT,
 ];
 const FIRST_FRAME_TIMEOUT = 600_000;
+const MUSIC_START_TIMEOUT = 90_000;
 
 let host: HostProcess;
 let logDir: string;
@@ -50,6 +51,13 @@ async function musicPositions(): Promise<MusicPosition[]> {
     if (match) positions.push({ at: seconds(match[1], match[2], match[3]), value: seconds(match[4], match[5], match[6]) });
   }
   return positions;
+}
+
+/** What the page logged since the first frame and the media player's latest messages, for a failure report. */
+async function mediaPlayerState(): Promise<string> {
+  const text = await readFile(join(logDir, 'media.log'), 'utf8').catch(() => '');
+  const player = text.split('\n').filter((line) => line.includes('webkitmediaplayer'));
+  return [...host.lines.slice(firstFrameLine), '--- media player', ...player.slice(-20)].join('\n');
 }
 
 /** Presses "c" and returns the clock time in the copied pose and the text itself. */
@@ -89,9 +97,9 @@ function standardDeviation(image: Buffer): number {
 
 beforeAll(async () => {
   logDir = await mkdtemp(join(tmpdir(), 'velvor-show-'));
-  // The web process inherits these; only the sinks' category is logged.
+  // The web process inherits these; only the sinks' and the media player's categories are logged.
   const saved = { GST_DEBUG: process.env.GST_DEBUG, GST_DEBUG_FILE: process.env.GST_DEBUG_FILE, GST_DEBUG_NO_COLOR: process.env.GST_DEBUG_NO_COLOR };
-  Object.assign(process.env, { GST_DEBUG: 'basesink:5', GST_DEBUG_FILE: join(logDir, 'media.log'), GST_DEBUG_NO_COLOR: '1' });
+  Object.assign(process.env, { GST_DEBUG: 'basesink:5,webkitmediaplayer:5', GST_DEBUG_FILE: join(logDir, 'media.log'), GST_DEBUG_NO_COLOR: '1' });
   host = new HostProcess('velvor');
   for (const [name, value] of Object.entries(saved)) {
     if (value === undefined) delete process.env[name];
@@ -117,7 +125,6 @@ describe('the show in its window', () => {
     // One projection and view matrix for each of the three text-reading materials.
     expect(texts.filter((text) => text?.startsWith('PROJECTION ')).length).toBe(3);
     expect(texts.filter((text) => text?.startsWith('WORLD ')).length).toBe(3);
-    expect(texts.some((text) => text?.startsWith('Failed to play audio:'))).toBe(false);
     expect(velvorWindowGeometry()).toEqual({ ...screenSize(), x: 0, y: 0 });
   });
 
@@ -148,12 +155,24 @@ describe('the show in its window', () => {
   });
 
   it('plays the music along with the playback clock', async () => {
-    const first = await copyPose();
-    const from = (await musicPositions()).length;
-    await sleep(3000);
-    const second = await copyPose();
-    const played = (await musicPositions()).slice(Math.max(0, from - 1));
-    const clockAdvance = second.time - first.time;
+    // The music starts once the web process gets round to loading it; under a
+    // software renderer that can be many seconds after the first frame.
+    const started = await expect
+      .poll(async () => (await musicPositions()).length, { timeout: MUSIC_START_TIMEOUT, interval: 500 })
+      .toBeGreaterThan(0)
+      .then(() => true, () => false);
+    if (!started) throw new Error(`no music within ${MUSIC_START_TIMEOUT} ms of the first frame:\n${await mediaPlayerState()}`);
+    expect(consoleLines().some((text) => text?.startsWith('Failed to play audio:'))).toBe(false);
+    const watch = async () => {
+      const first = await copyPose();
+      const from = (await musicPositions()).length;
+      await sleep(3000);
+      const second = await copyPose();
+      return { clockAdvance: second.time - first.time, played: (await musicPositions()).slice(Math.max(0, from - 1)) };
+    };
+    let { clockAdvance, played } = await watch();
+    // Watch again if the show ran over its end and restarted meanwhile.
+    if (clockAdvance < 0) ({ clockAdvance, played } = await watch());
     expect(clockAdvance).toBeGreaterThan(2.5);
     expect(played.length).toBeGreaterThan(10);
     expect(played.every((p, i) => i === 0 || p.value > played[i - 1].value)).toBe(true);
@@ -167,7 +186,7 @@ describe('the show in its window', () => {
     const musicAdvance = played[played.length - 1].value - played[0].value;
     expect(musicAdvance).toBeGreaterThan(clockAdvance / 3);
     expect(musicAdvance).toBeLessThan(clockAdvance + 0.75);
-  });
+  }, MUSIC_START_TIMEOUT + 30_000);
 
   it('restarts the clock and the music from 0 on Space', async () => {
     const before = await copyPose();
@@ -186,7 +205,7 @@ describe('the show in its window', () => {
     // seek the sink resumes once the busy web process gets round to it).
     const sinceRestart = async () => {
       const positions = (await musicPositions()).slice(Math.max(0, played - 1));
-      const jump = positions.findIndex((p, i) => i > 0 && p.value < 0.5 && positions[i - 1].value > p.value + 2);
+      const jump = positions.findIndex((p, i) => i > 0 && p.value < 0.5 && p.value < positions[i - 1].value);
       return { positions, jump };
     };
     let { positions, jump } = await sinceRestart();

@@ -1,11 +1,9 @@
 import {
   BackSide,
   GLSL3,
-  KeepStencilOp,
   LessEqualDepth,
   Matrix4,
   NoBlending,
-  NotEqualStencilFunc,
   ShaderMaterial,
   type Scene,
   type WebGLRenderer,
@@ -13,6 +11,7 @@ import {
 } from 'three';
 import type { MainCamera } from '../playback/mainCamera';
 import { gBufferVariants } from './gBuffer';
+import { offGeometry } from './geometryStencil';
 import { skyGBufferFragmentShader, skyGBufferVertexShader } from './gBufferPass.glsl';
 import { clearTarget, PipelinePass, skyBox } from './pipelinePass';
 
@@ -28,14 +27,7 @@ export const skyGBufferMaterial = new ShaderMaterial({
   depthFunc: LessEqualDepth,
   depthWrite: true,
   blending: NoBlending,
-  stencilWrite: true,
-  stencilFunc: NotEqualStencilFunc,
-  stencilRef: 1,
-  stencilFuncMask: 0xff,
-  stencilWriteMask: 0xff,
-  stencilFail: KeepStencilOp,
-  stencilZFail: KeepStencilOp,
-  stencilZPass: KeepStencilOp,
+  ...offGeometry,
 });
 
 /**

@@ -1,4 +1,4 @@
-import { EqualStencilFunc, KeepStencilOp, type ShaderMaterialParameters } from 'three';
+import { EqualStencilFunc, KeepStencilOp, NotEqualStencilFunc, type ShaderMaterialParameters } from 'three';
 
 /**
  * Material settings that draw only on geometry pixels, where the geometry
@@ -14,3 +14,6 @@ export const onGeometry = {
   stencilZFail: KeepStencilOp,
   stencilZPass: KeepStencilOp,
 } as const satisfies ShaderMaterialParameters;
+
+/** Material settings that draw only where no geometry is (the sky), leaving the stencil as it is. */
+export const offGeometry = { ...onGeometry, stencilFunc: NotEqualStencilFunc } as const satisfies ShaderMaterialParameters;

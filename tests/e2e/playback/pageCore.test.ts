@@ -2,6 +2,7 @@ import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 import type { ConsoleMessage, Page } from 'playwright-core';
 import { launchBrowser, type TestBrowser } from './browser';
 import { installProbe, type FrameRecord, type Probe } from './probe';
+import ssaoDraws from './ssaoNoiseAndKernel.json';
 
 const START_POS = [-4.2291953498318975, 15.693451467364195, 999.9921482234816];
 const START_TARGET_TEXT = 'target: v3([41.59026726386266,-2.7038816825696058e-14,996.9170208916597,]) ';
@@ -96,6 +97,14 @@ describe('page start-up and frame loop', () => {
     expect(matrices.length).toBeLessThanOrEqual(6);
     expect(matrices).toEqual(matrices.map((_, i) => (i % 2 === 0 ? 'PROJECTION' : 'WORLD')));
     expect(show.errors).toEqual([]);
+  });
+
+  it('draws the occlusion noise and kernel at their place in the seeded sequence', async () => {
+    // Every three.js object made before the pass takes four values for its
+    // identifier: a change in what start-up creates would shift them.
+    const { ssao } = await show.probe();
+    expect(ssao?.noise).toEqual(ssaoDraws.noise);
+    expect(ssao?.kernel).toEqual(ssaoDraws.kernel);
   });
 
   it('restarts from 0 at the next frame after Space during playback', async () => {

@@ -1,7 +1,8 @@
 // Instrumentation installed before the page script runs. It only observes:
 // the host bridge records commands, three.js's devtools hook hands over the
 // renderer, whose render calls reveal the main camera, and the frame,
-// interval and audio entry points are wrapped to record what they do.
+// interval and audio entry points are wrapped to record what they do. The
+// ambient-occlusion material's random noise and kernel are read at its first draw.
 
 export interface FrameRecord {
   /** performance.now() when the frame callback started. */
@@ -27,6 +28,8 @@ export interface Probe {
   audio: { sources: string[]; plays: number; positions: { value: number; at: number }[] };
   /** Main-thread time of each update-ticker call, ms. */
   ticks: number[];
+  /** The ambient-occlusion pass's noise texels and kernel, taken at its first draw. */
+  ssao: { noise: number[]; kernel: number[] } | null;
 }
 
 /** Runs in the page; keep it free of imports and outer references. */
@@ -41,9 +44,17 @@ export function installProbe(): void {
     far: number;
     projectionMatrix: Matrix;
   };
-  type Renderer = { isWebGLRenderer?: boolean; domElement: HTMLCanvasElement; render(scene: unknown, camera: Camera): void };
+  type Drawn = { material?: { name?: string; uniforms?: Record<string, { value: unknown }> } } | null;
+  type Renderer = { isWebGLRenderer?: boolean; domElement: HTMLCanvasElement; render(scene: Drawn, camera: Camera): void };
   const page = window as unknown as Record<string, unknown>;
-  const probe: Probe = { hostCalls: [], frames: [], keys: [], audio: { sources: [], plays: 0, positions: [] }, ticks: [] };
+  const probe: Probe = {
+    hostCalls: [],
+    frames: [],
+    keys: [],
+    audio: { sources: [], plays: 0, positions: [] },
+    ticks: [],
+    ssao: null,
+  };
   page.__probe = probe;
 
   page.hostBridge = {
@@ -66,6 +77,14 @@ export function installProbe(): void {
     detail.render = (scene, camera) => {
       if (camera.previousViewMatrix && camera !== mainCamera) mainCamera = camera;
       if (camera === mainCamera) previousViewWasIdentity = isIdentity(camera.previousViewMatrix!);
+      const uniforms = scene?.material?.name === 'ssaoMaterial' ? scene.material.uniforms : undefined;
+      if (uniforms && !probe.ssao) {
+        const noise = uniforms.noiseTexture.value as { image: { data: ArrayLike<number> } };
+        probe.ssao = {
+          noise: Array.from(noise.image.data),
+          kernel: Array.from(uniforms.ssaoKernel.value as ArrayLike<number>),
+        };
+      }
       render(scene, camera);
     };
   });

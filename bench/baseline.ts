@@ -8,7 +8,7 @@
 // chromium part loads the built show in headless chromium (SwiftShader) three
 // times: once as built, for start-up, main-thread time and the ticker, and
 // once per size in a benchmark build, where every pass waits for the GPU
-// before its time ends (with a small irradiance cube, to start in seconds).
+// before its time ends.
 // Frames are taken at fixed show times with the capture's stepping, so every
 // run draws the same frames.
 
@@ -231,8 +231,7 @@ async function measureChromium(): Promise<Row[]> {
     const bench = await ShowCapture.open({
       width,
       height,
-      // Pass times do not depend on the irradiance cube's size; a small one saves minutes of start-up.
-      build: { mode: 'benchmark', entryRoot: resolve(import.meta.dirname, 'show'), irradianceCubeSize: 32 },
+      build: { mode: 'benchmark', entryRoot: resolve(import.meta.dirname, 'show') },
       log,
     });
     try {

@@ -1,12 +1,15 @@
-# Media generated from source: the sky image, the music and the favicon into
-# page/public/ (Vite copies them into dist/), the host's window icon as C++
-# source, and the desktop icon theme. Each output depends on its generator,
-# so nothing is regenerated while the generators stay the same.
+# Media generated from source: the sky image, the environment maps computed
+# from it, the music and the favicon into page/public/ (Vite copies them into
+# dist/), the host's window icon as C++ source, and the desktop icon theme.
+# Each output depends on its generator (and the environment maps on the sky),
+# so nothing is regenerated while the generators and their inputs stay the same.
 include(GNUInstallDirs)
 
 get_filename_component(VELVOR_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 set(VELVOR_PUBLIC_DIR ${VELVOR_SOURCE_ROOT}/page/public)
 set(VELVOR_SKY_FILE ${VELVOR_PUBLIC_DIR}/belfast_sunset_puresky_2k.hdr)
+set(VELVOR_IRRADIANCE_FILE ${VELVOR_PUBLIC_DIR}/irradiance.bin)
+set(VELVOR_BRDF_FILE ${VELVOR_PUBLIC_DIR}/brdf.bin)
 set(VELVOR_MUSIC_FILE ${VELVOR_PUBLIC_DIR}/deduv.mp3)
 set(VELVOR_FAVICON_FILE ${VELVOR_PUBLIC_DIR}/favicon.ico)
 set(VELVOR_FONT_FILE ${VELVOR_PUBLIC_DIR}/astrolyt.ttf)
@@ -15,6 +18,7 @@ set(VELVOR_ICON_SIZES 16 24 32 48 64 256)
 set(VELVOR_WINDOW_ICON_SOURCE ${VELVOR_GENERATED_DIR}/windowIcon.cpp)
 
 add_subdirectory(${VELVOR_SOURCE_ROOT}/tools/skygen ${CMAKE_BINARY_DIR}/tools/skygen)
+add_subdirectory(${VELVOR_SOURCE_ROOT}/tools/envgen ${CMAKE_BINARY_DIR}/tools/envgen)
 add_subdirectory(${VELVOR_SOURCE_ROOT}/tools/musicgen ${CMAKE_BINARY_DIR}/tools/musicgen)
 add_subdirectory(${VELVOR_SOURCE_ROOT}/tools/icongen ${CMAKE_BINARY_DIR}/tools/icongen)
 add_subdirectory(${VELVOR_SOURCE_ROOT}/tools/fonts ${CMAKE_BINARY_DIR}/tools/fonts)
@@ -24,6 +28,15 @@ add_custom_command(
   COMMAND skygen ${VELVOR_SKY_FILE}
   DEPENDS skygen
   COMMENT "Rendering the sunset sky into page/public/"
+  VERBATIM)
+
+# About a minute of CPU on two cores; its progress shows on the terminal.
+add_custom_command(
+  OUTPUT ${VELVOR_IRRADIANCE_FILE} ${VELVOR_BRDF_FILE}
+  COMMAND envgen ${VELVOR_SKY_FILE} ${VELVOR_IRRADIANCE_FILE} ${VELVOR_BRDF_FILE}
+  DEPENDS envgen ${VELVOR_SKY_FILE}
+  COMMENT "Computing the irradiance cube and the BRDF table from the sky into page/public/"
+  USES_TERMINAL
   VERBATIM)
 
 add_custom_command(
@@ -45,7 +58,7 @@ add_custom_command(
   VERBATIM)
 
 add_custom_target(page_media ALL
-  DEPENDS ${VELVOR_SKY_FILE} ${VELVOR_MUSIC_FILE} ${VELVOR_FAVICON_FILE}
+  DEPENDS ${VELVOR_SKY_FILE} ${VELVOR_IRRADIANCE_FILE} ${VELVOR_BRDF_FILE} ${VELVOR_MUSIC_FILE} ${VELVOR_FAVICON_FILE}
           ${VELVOR_WINDOW_ICON_SOURCE} ${VELVOR_ICON_FILES})
 
 # The generated window icon, linked as the host links it.

@@ -1,63 +1,72 @@
 import {
-  BackSide,
-  BoxGeometry,
-  CubeCamera,
-  FrontSide,
-  GLSL3,
+  CubeTexture,
+  DataTexture,
   LinearFilter,
-  Mesh,
-  NoBlending,
-  type PerspectiveCamera,
   PMREMGenerator,
   RGBAFormat,
-  ShaderMaterial,
   UnsignedByteType,
-  Vector2,
   WebGLCubeRenderTarget,
-  WebGLRenderTarget,
-  type CubeTexture,
   type Texture,
+  type WebGLRenderTarget,
   type WebGLRenderer,
 } from 'three';
-import {
-  brdfFragmentShader,
-  irradianceFragmentShader,
-  irradianceVertexShader,
-} from './environment.glsl';
-import { fullScreenQuad, fullScreenVertexShader, waitForGpu } from './pipelinePass';
+import { waitForGpu } from './pipelinePass';
 
 // The sky image is prepared once, before the first frame, into the four
 // resources that light the city: environment cube (sky and fog colour),
 // irradiance cube (diffuse light), prefiltered atlas (specular light by
-// roughness) and the BRDF table (split-sum scale and bias).
+// roughness) and the BRDF table (split-sum scale and bias). The irradiance
+// cube and the BRDF table depend on nothing but the sky image: the build
+// computes them (tools/envgen) and the page loads them.
 
 export const ENVIRONMENT_CUBE_SIZE = 1024;
-/**
- * A test build of the page may ask for a smaller irradiance cube through
- * VITE_IRRADIANCE_CUBE_SIZE: at full size the convolution takes many minutes
- * on a CPU rasterizer, and irradiance is smooth enough to look the same.
- */
-export const IRRADIANCE_CUBE_SIZE = irradianceCubeSize(import.meta.env.VITE_IRRADIANCE_CUBE_SIZE);
-
-function irradianceCubeSize(requested: unknown): number {
-  const size = Number(requested);
-  return Number.isInteger(size) && size >= 1 && size <= 256 ? size : 256;
-}
+export const IRRADIANCE_CUBE_SIZE = 256;
 export const BRDF_LUT_SIZE = 512;
 
-/** Compression of the irradiance into [0, 1) before 8-bit storage. */
-const IRRADIANCE_EXPOSURE = 0.1;
+/** Six faces (+X, −X, +Y, −Y, +Z, −Z) of 256 × 256 RGBA bytes, rows in upload order. */
+export const IRRADIANCE_FILE = 'irradiance.bin';
+/** 512 × 512 red-green byte pairs, rows in upload order (roughness 0 first). */
+export const BRDF_FILE = 'brdf.bin';
 
 /**
- * Runs one preparation step and logs its duration ("<label> 12.3 ms"). The GPU
- * is waited for, so that the figure is the step's own and not its issue time.
+ * three.js identifiers (four draws of the page's random source each) that
+ * the start-up order still takes for objects no longer made, so that the
+ * occlusion kernel drawn later stays at its place in the seeded sequence.
+ * Convolving the cube on the GPU took 16 (cube target, material, geometry,
+ * mesh, cube camera); loading it takes 14 (cube and face textures). Drawing
+ * the table took 5 (render target, material); loading it takes 2.
  */
-function timed<T>(label: string, renderer: WebGLRenderer, step: () => T): T {
-  const start = performance.now();
-  const result = step();
+const RETIRED_IDENTIFIERS = { irradianceCube: 16 - 14, brdfLut: 5 - 2 };
+
+function drawRetiredIdentifiers(count: number): void {
+  for (let i = 0; i < 4 * count; i++) Math.random();
+}
+
+/**
+ * Logs the duration of a preparation step that began at `start` ("<label>
+ * 12.3 ms"). The GPU is waited for, so that the figure is the step's own and
+ * not its issue time.
+ */
+function logDuration(label: string, renderer: WebGLRenderer, start: number): void {
   waitForGpu(renderer);
   console.log(label, (performance.now() - start).toFixed(1), 'ms');
-  return result;
+}
+
+/**
+ * The bytes at `url`, which must number `expected`. The host answers a path
+ * it does not hold with the entry document, so a missing file shows here as
+ * a wrong length.
+ */
+async function fetchBytes(url: string, expected: number, layout: string): Promise<Uint8Array<ArrayBuffer>> {
+  const response = await fetch(url);
+  const bytes = new Uint8Array(await response.arrayBuffer());
+  if (bytes.length !== expected) {
+    throw new Error(
+      `${url} holds ${bytes.length} bytes (HTTP ${response.status}), not the ${expected} of ${layout}; ` +
+        'the page was built without the environment tool’s output',
+    );
+  }
+  return bytes;
 }
 
 /** The sky image projected onto a cube; texel type, filters and mipmapping follow the sky texture. */
@@ -70,66 +79,30 @@ export function createEnvironmentCube(
 }
 
 /**
- * Rows of a cube face convolved between two yields to the event loop: on a CPU
- * rasterizer the whole convolution takes minutes, and keys (Escape) must still
- * be handled meanwhile.
+ * Diffuse irradiance of the environment per world direction, 8 bits per
+ * channel: the build's convolution of the sky, uploaded as it is (no flip,
+ * no premultiplication, no colour-space conversion).
  */
-const IRRADIANCE_STRIP_ROWS = 16;
-
-const yieldToEvents = (): Promise<void> => new Promise((resolve) => setTimeout(resolve, 0));
-
-/** Diffuse irradiance of the environment per world direction, 8 bits per channel. */
-export async function createIrradianceCube(
-  renderer: WebGLRenderer,
-  environmentCubeTexture: CubeTexture,
-  size = IRRADIANCE_CUBE_SIZE,
-): Promise<WebGLCubeRenderTarget> {
+export async function createIrradianceCube(renderer: WebGLRenderer, url = IRRADIANCE_FILE): Promise<CubeTexture> {
   const start = performance.now();
-  const target = new WebGLCubeRenderTarget(size, {
-    format: RGBAFormat,
-    type: UnsignedByteType,
-    minFilter: LinearFilter,
-    magFilter: LinearFilter,
-    generateMipmaps: false,
-    depthBuffer: false,
+  const size = IRRADIANCE_CUBE_SIZE;
+  const faceBytes = 4 * size * size;
+  const bytes = await fetchBytes(url, 6 * faceBytes, `six ${size} × ${size} RGBA faces`);
+  const faces = Array.from({ length: 6 }, (_, face) => {
+    const data = bytes.subarray(face * faceBytes, (face + 1) * faceBytes);
+    return new DataTexture(data, size, size, RGBAFormat, UnsignedByteType);
   });
-  const material = new ShaderMaterial({
-    name: 'irradianceMaterial',
-    glslVersion: GLSL3,
-    uniforms: { envMap: { value: environmentCubeTexture }, exposure: { value: IRRADIANCE_EXPOSURE } },
-    vertexShader: irradianceVertexShader,
-    fragmentShader: irradianceFragmentShader,
-    side: BackSide,
-    blending: NoBlending,
-    depthTest: false,
-    depthWrite: false,
-  });
-  const cube = new Mesh(new BoxGeometry(1, 1, 1), material);
-  const cubeCamera = new CubeCamera(0.1, 10, target);
-  cubeCamera.coordinateSystem = renderer.coordinateSystem;
-  cubeCamera.updateCoordinateSystem();
-  cubeCamera.updateMatrixWorld();
-
-  // Each face in strips, as the cube camera would draw it in one go.
-  const previous = renderer.getRenderTarget();
-  target.scissorTest = true;
-  for (let face = 0; face < 6; face++) {
-    for (let row = 0; row < size; row += IRRADIANCE_STRIP_ROWS) {
-      target.scissor.set(0, row, size, Math.min(IRRADIANCE_STRIP_ROWS, size - row));
-      renderer.setRenderTarget(target, face);
-      renderer.render(cube, cubeCamera.children[face] as PerspectiveCamera);
-      waitForGpu(renderer);
-      await yieldToEvents();
-    }
-  }
-  target.scissorTest = false;
-  target.scissor.set(0, 0, size, size);
-  renderer.setRenderTarget(previous);
-
-  cube.geometry.dispose();
-  material.dispose();
-  console.log('irradiance map', (performance.now() - start).toFixed(1), 'ms');
-  return target;
+  const texture = new CubeTexture(faces);
+  texture.format = RGBAFormat;
+  texture.type = UnsignedByteType;
+  texture.minFilter = LinearFilter;
+  texture.magFilter = LinearFilter;
+  texture.generateMipmaps = false;
+  texture.needsUpdate = true;
+  renderer.initTexture(texture);
+  drawRetiredIdentifiers(RETIRED_IDENTIFIERS.irradianceCube);
+  logDuration('irradiance map', renderer, start);
+  return texture;
 }
 
 /**
@@ -138,78 +111,72 @@ export async function createIrradianceCube(
  * 2048-texel-wide sky).
  */
 export function createPrefilteredEnvironment(renderer: WebGLRenderer, skyTexture: Texture): WebGLRenderTarget {
-  return timed('prefilter map', renderer, () => {
-    const generator = new PMREMGenerator(renderer);
-    generator.compileEquirectangularShader();
-    const target = generator.fromEquirectangular(skyTexture);
-    generator.dispose();
-    return target;
-  });
+  const start = performance.now();
+  const generator = new PMREMGenerator(renderer);
+  generator.compileEquirectangularShader();
+  const target = generator.fromEquirectangular(skyTexture);
+  generator.dispose();
+  logDuration('prefilter map', renderer, start);
+  return target;
 }
 
-/** The split-sum BRDF table over (NdotV, roughness); red and green used. */
-export function createBrdfLut(renderer: WebGLRenderer, size = BRDF_LUT_SIZE): Texture {
-  return timed('brdf lut', renderer, () => {
-    const target = new WebGLRenderTarget(size, size, {
-      format: RGBAFormat,
-      type: UnsignedByteType,
-      minFilter: LinearFilter,
-      magFilter: LinearFilter,
-      generateMipmaps: false,
-      depthBuffer: false,
-    });
-    const material = new ShaderMaterial({
-      name: 'brdfLutMaterial',
-      glslVersion: GLSL3,
-      uniforms: { u_resolution: { value: new Vector2(size, size) } },
-      vertexShader: fullScreenVertexShader,
-      fragmentShader: brdfFragmentShader,
-      side: FrontSide,
-      blending: NoBlending,
-      depthTest: false,
-      depthWrite: false,
-    });
-    renderer.setRenderTarget(target);
-    fullScreenQuad.material = material;
-    fullScreenQuad.render(renderer);
-    renderer.setRenderTarget(null);
-    material.dispose();
-    return target.texture;
-  });
+/**
+ * The split-sum BRDF table over (NdotV, roughness), made by the build: red
+ * and green hold the scale and bias, blue 0 and alpha 1.
+ */
+export async function createBrdfLut(renderer: WebGLRenderer, url = BRDF_FILE): Promise<Texture> {
+  const start = performance.now();
+  const size = BRDF_LUT_SIZE;
+  const pairs = await fetchBytes(url, 2 * size * size, `${size} × ${size} red-green pairs`);
+  const texels = new Uint8Array(4 * size * size);
+  for (let i = 0; i < size * size; i++) {
+    texels[4 * i] = pairs[2 * i];
+    texels[4 * i + 1] = pairs[2 * i + 1];
+    texels[4 * i + 3] = 255;
+  }
+  const texture = new DataTexture(texels, size, size, RGBAFormat, UnsignedByteType);
+  texture.minFilter = LinearFilter;
+  texture.magFilter = LinearFilter;
+  texture.generateMipmaps = false;
+  texture.needsUpdate = true;
+  renderer.initTexture(texture);
+  drawRetiredIdentifiers(RETIRED_IDENTIFIERS.brdfLut);
+  logDuration('brdf lut', renderer, start);
+  return texture;
 }
 
 /** The four prepared resources, made once in this order. */
 export interface Environment {
   environmentCube: WebGLCubeRenderTarget;
-  irradianceCube: WebGLCubeRenderTarget;
+  irradianceCube: CubeTexture;
   prefiltered: WebGLRenderTarget;
   brdfLut: Texture;
 }
 
-/** Texels per edge of the prepared resources (per face for the cubes). */
-export interface EnvironmentSizes {
-  environmentCube: number;
-  irradianceCube: number;
-  brdfLut: number;
+/** Where the prepared resources come from; tests hand in a small environment cube. */
+export interface EnvironmentSources {
+  /** Texels per edge of each face of the environment cube. */
+  environmentCubeSize: number;
+  irradianceUrl: string;
+  brdfUrl: string;
 }
 
-export const ENVIRONMENT_SIZES: EnvironmentSizes = {
-  environmentCube: ENVIRONMENT_CUBE_SIZE,
-  irradianceCube: IRRADIANCE_CUBE_SIZE,
-  brdfLut: BRDF_LUT_SIZE,
+export const ENVIRONMENT_SOURCES: EnvironmentSources = {
+  environmentCubeSize: ENVIRONMENT_CUBE_SIZE,
+  irradianceUrl: IRRADIANCE_FILE,
+  brdfUrl: BRDF_FILE,
 };
 
-/** Smaller sizes serve tests, where the irradiance convolution at full size takes a minute. */
 export async function prepareEnvironment(
   renderer: WebGLRenderer,
   skyTexture: Texture,
-  sizes: EnvironmentSizes = ENVIRONMENT_SIZES,
+  sources: EnvironmentSources = ENVIRONMENT_SOURCES,
 ): Promise<Environment> {
-  const environmentCube = createEnvironmentCube(renderer, skyTexture, sizes.environmentCube);
+  const environmentCube = createEnvironmentCube(renderer, skyTexture, sources.environmentCubeSize);
   return {
     environmentCube,
-    irradianceCube: await createIrradianceCube(renderer, environmentCube.texture, sizes.irradianceCube),
+    irradianceCube: await createIrradianceCube(renderer, sources.irradianceUrl),
     prefiltered: createPrefilteredEnvironment(renderer, skyTexture),
-    brdfLut: createBrdfLut(renderer, sizes.brdfLut),
+    brdfLut: await createBrdfLut(renderer, sources.brdfUrl),
   };
 }

@@ -12,7 +12,7 @@ import { SavePass } from '../effects/savePass';
 import { SSAOPass } from '../effects/ssaoPass';
 import { SSRPass } from '../effects/ssrPass';
 import { createAcesOutputPass } from './acesOutputPass';
-import { prepareEnvironment, type EnvironmentSizes } from './environment';
+import { ENVIRONMENT_SOURCES, prepareEnvironment, type EnvironmentSources } from './environment';
 import { GBufferPass } from './gBufferPass';
 import { IBLPass } from './iblPass';
 import { LightVolumePass } from './lightVolumePass';
@@ -66,12 +66,13 @@ export function loadSkyImage(loadingManager: LoadingManager, url: string): Promi
  * the composer and its passes in frame order, each pass bound to the
  * animation sheet. The frame loop then calls the composer's `render` once per
  * frame. Later passes join the list in their slot, one line each. Tests
- * hand in a tiny sky image and smaller environment sizes.
+ * hand in a tiny sky image, a small environment cube and the addresses of
+ * the build's irradiance cube and BRDF table.
  */
 export async function buildPipeline(
   world: World,
   skyImageUrl = SKY_IMAGE,
-  environmentSizes?: EnvironmentSizes,
+  environmentSources: EnvironmentSources = ENVIRONMENT_SOURCES,
 ): Promise<EffectComposer> {
   const renderer = world.renderer;
   // Every pass that clears colour clears to opaque black.
@@ -86,7 +87,7 @@ export async function buildPipeline(
   }
 
   const skyImage = await loadSkyImage(world.loadingManager, skyImageUrl);
-  const environment = await prepareEnvironment(renderer, skyImage, environmentSizes);
+  const environment = await prepareEnvironment(renderer, skyImage, environmentSources);
 
   // Both composer buffers attach the shared depth-stencil texture (cloning
   // the first would give the second a depth texture of its own).
@@ -106,7 +107,7 @@ export async function buildPipeline(
       targets.gBuffer,
       targets.lightBuffer,
       ssaoPass.ssaoBuffer.texture,
-      environment.irradianceCube.texture,
+      environment.irradianceCube,
       environment.prefiltered.texture,
       environment.brdfLut,
     ),

@@ -128,9 +128,9 @@ TEST(EmbeddedStore, HoldsThePageBuildOutput) {
   EXPECT_EQ(store->entries().size(), files);
 }
 
-TEST(EmbeddedStore, HoldsTheSevenFilesOfTheShowWithTheirTypes) {
+TEST(EmbeddedStore, HoldsTheNineFilesOfTheShowWithTheirTypes) {
   auto store = embeddedPageStore();
-  ASSERT_EQ(store->entries().size(), 7u);
+  ASSERT_EQ(store->entries().size(), 9u);
   struct Case {
     const char* key;
     const char* type;
@@ -139,7 +139,9 @@ TEST(EmbeddedStore, HoldsTheSevenFilesOfTheShowWithTheirTypes) {
                         {"/favicon.ico", "image/png"},
                         {"/astrolyt.ttf", "font/ttf"},
                         {"/deduv.mp3", "audio/mpeg"},
-                        {"/belfast_sunset_puresky_2k.hdr", "image/vnd.radiance"}};
+                        {"/belfast_sunset_puresky_2k.hdr", "image/vnd.radiance"},
+                        {"/irradiance.bin", "application/octet-stream"},
+                        {"/brdf.bin", "application/octet-stream"}};
   for (const auto& c : media) {
     auto response = store->respond(c.key);
     EXPECT_EQ(response.resolvedKey, c.key);

@@ -35,29 +35,18 @@ export interface PageBuildOptions {
    * are copied beside it as for the page.
    */
   entryRoot?: string;
-  /**
-   * Texels per face of the irradiance cube, below the show's 256: the
-   * convolution then takes seconds instead of minutes on a software
-   * renderer, and the diffuse light, which varies slowly, hardly changes.
-   */
-  irradianceCubeSize?: number;
 }
 
 /** Builds the page (or a page around `entryRoot`) into a temporary directory. */
 export async function buildPage(options: PageBuildOptions = {}): Promise<PageBuild> {
   const dir = await mkdtemp(join(tmpdir(), 'velvor-page-'));
   const mode = options.mode ?? 'production';
-  const define =
-    options.irradianceCubeSize === undefined
-      ? {}
-      : { 'import.meta.env.VITE_IRRADIANCE_CUBE_SIZE': JSON.stringify(String(options.irradianceCubeSize)) };
   if (options.entryRoot) {
     await build({
       configFile: false,
       root: options.entryRoot,
       base: './',
       mode,
-      define,
       logLevel: 'warn',
       publicDir: join(repoRoot, 'page/public'),
       build: { outDir: dir, emptyOutDir: true, assetsInlineLimit: 0, chunkSizeWarningLimit: 4096 },
@@ -67,7 +56,6 @@ export async function buildPage(options: PageBuildOptions = {}): Promise<PageBui
       configFile: join(repoRoot, 'vite.config.ts'),
       root: join(repoRoot, 'page'),
       mode,
-      define,
       logLevel: 'warn',
       build: { outDir: dir, emptyOutDir: true },
     });

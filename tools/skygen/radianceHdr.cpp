@@ -164,7 +164,7 @@ std::vector<std::uint8_t> encodeRadianceHdr(const RgbImage& image) {
   return out;
 }
 
-RgbImage decodeRadianceHdr(std::span<const std::uint8_t> file) {
+RgbeImage decodeRadianceRgbe(std::span<const std::uint8_t> file) {
   Reader reader(file);
   const std::string_view magic = reader.line();
   if (magic != "#?RADIANCE" && magic != "#?RGBE") {
@@ -191,10 +191,10 @@ RgbImage decodeRadianceHdr(std::span<const std::uint8_t> file) {
     throw std::runtime_error("radiance file: unsupported resolution line '" + resolution + "'");
   }
 
-  RgbImage image{width, height, std::vector<float>(static_cast<size_t>(width) * height * 3)};
+  RgbeImage image{width, height, std::vector<std::array<std::uint8_t, 4>>(static_cast<size_t>(width) * height)};
   std::vector<std::uint8_t> planes(static_cast<size_t>(width) * 4);
   for (int row = 0; row < height; ++row) {
-    float* out = &image.texels[static_cast<size_t>(row) * width * 3];
+    auto* out = &image.texels[static_cast<size_t>(row) * width];
     const bool runLength = width >= 8 && reader.remaining() >= 4 &&
                            file[reader.position()] == 2 && file[reader.position() + 1] == 2 &&
                            (file[reader.position() + 2] & 0x80) == 0;
@@ -206,20 +206,28 @@ RgbImage decodeRadianceHdr(std::span<const std::uint8_t> file) {
       reader.skip(4);
       decodeRunLengthScanline(reader, width, planes);
       for (int x = 0; x < width; ++x) {
-        const auto value = decodeRgbe({planes[x], planes[width + x], planes[2 * width + x],
-                                       planes[3 * width + x]});
-        std::copy(value.begin(), value.end(), out + static_cast<size_t>(x) * 3);
+        out[x] = {planes[x], planes[width + x], planes[2 * width + x], planes[3 * width + x]};
       }
     } else {
       if (reader.remaining() < static_cast<size_t>(width) * 4) {
         throw std::runtime_error("radiance file: truncated pixel data");
       }
       for (int x = 0; x < width; ++x) {
-        const auto value = decodeRgbe(readTexel(file, reader.position()));
+        out[x] = readTexel(file, reader.position());
         reader.skip(4);
-        std::copy(value.begin(), value.end(), out + static_cast<size_t>(x) * 3);
       }
     }
+  }
+  return image;
+}
+
+RgbImage decodeRadianceHdr(std::span<const std::uint8_t> file) {
+  const RgbeImage stored = decodeRadianceRgbe(file);
+  RgbImage image{stored.width, stored.height, {}};
+  image.texels.reserve(stored.texels.size() * 3);
+  for (const auto& texel : stored.texels) {
+    const auto value = decodeRgbe(texel);
+    image.texels.insert(image.texels.end(), value.begin(), value.end());
   }
   return image;
 }

@@ -22,8 +22,16 @@ void encodeScanline(std::span<const std::array<std::uint8_t, 4>> texels,
 
 std::vector<std::uint8_t> encodeRadianceHdr(const RgbImage& image);
 
+// The file's texels as stored: shared-exponent bytes, rows top first.
+struct RgbeImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::array<std::uint8_t, 4>> texels;
+};
+
 // Decodes a file written in the newer run-length form or as flat texels.
 // Throws std::runtime_error on a malformed or truncated file.
+RgbeImage decodeRadianceRgbe(std::span<const std::uint8_t> file);
 RgbImage decodeRadianceHdr(std::span<const std::uint8_t> file);
 
 }  // namespace velvor::sky

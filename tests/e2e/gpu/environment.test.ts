@@ -1,9 +1,35 @@
+import { execFileSync } from 'node:child_process';
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { LinearFilter, NoColorSpace, RGBAFormat, UnsignedByteType } from 'three';
 import { beforeAll, describe, expect, it } from 'vitest';
+import { buildDir, repoRoot } from '../host/hostProcess';
 import { useGpuFixture } from './harness';
 import type * as EnvironmentFixture from './fixtures/environmentFixture';
 import type { Vec4 } from './fixtures/shaderProbe';
 
 const gpu = useGpuFixture<typeof EnvironmentFixture>('environmentFixture');
+
+/** The build's tool run on the show's sky at the given sizes: its two files. */
+async function runEnvironmentTool(irradianceSize: number, brdfSize: number): Promise<{ irradiance: Buffer; brdf: Buffer }> {
+  const dir = await mkdtemp(join(tmpdir(), 'velvor-envgen-'));
+  try {
+    const files = [join(dir, 'irradiance.bin'), join(dir, 'brdf.bin')];
+    execFileSync(join(buildDir, 'tools/envgen/envgen'), [
+      join(repoRoot, 'page/public/belfast_sunset_puresky_2k.hdr'),
+      ...files,
+      '--irradiance-size',
+      String(irradianceSize),
+      '--brdf-size',
+      String(brdfSize),
+    ]);
+    const [irradiance, brdf] = await Promise.all(files.map((file) => readFile(file)));
+    return { irradiance, brdf };
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+}
 
 /** The base-2 radical inverse of a 32-bit index. */
 function radicalInverse(i: number): number {
@@ -68,6 +94,18 @@ describe('BRDF table', () => {
     table = await gpu.call('brdfTable', SIZE);
   });
 
+  it("of the build's tool equals the reference shader's within 1/255", async () => {
+    const size = 32;
+    const [{ brdf }, reference] = await Promise.all([runEnvironmentTool(2, size), gpu.call('showSkyReference', 2, size)]);
+    expect(brdf.length).toBe(2 * size * size);
+    for (let texel = 0; texel < size * size; texel++) {
+      for (let channel = 0; channel < 2; channel++) {
+        const difference = Math.abs(brdf[2 * texel + channel] - reference.brdf[4 * texel + channel]);
+        expect(difference, `texel ${texel % size}, ${Math.floor(texel / size)}, channel ${channel}`).toBeLessThanOrEqual(1);
+      }
+    }
+  });
+
   it.each([
     [0, 0],
     [63, 0],
@@ -83,9 +121,6 @@ describe('BRDF table', () => {
     expect(Math.abs(table[texel + 1] - B)).toBeLessThanOrEqual(2 / 255);
   });
 
-  it('logs its preparation time', () => {
-    expect(gpu.messages.map((m) => m.text)).toContainEqual(expect.stringMatching(/^brdf lut \d+\.\d ms$/));
-  });
 });
 
 describe('environment cube', () => {
@@ -140,8 +175,109 @@ describe('irradiance cube', () => {
     expect(side[0]).toBeLessThan(0.75 * full);
   });
 
-  it('logs its preparation time', () => {
-    expect(gpu.messages.map((m) => m.text)).toContainEqual(expect.stringMatching(/^irradiance map \d+\.\d ms$/));
+  it("of the build's tool equals the reference shader's on the show's sky", async () => {
+    const size = 16;
+    const [{ irradiance }, reference] = await Promise.all([runEnvironmentTool(size, 2), gpu.call('showSkyReference', size, 2)]);
+    expect(irradiance.length).toBe(6 * size * size * 4);
+    const texel = (face: number, column: number, row: number) => 4 * ((face * size + row) * size + column);
+    // The largest step between a texel of the tool's cube and its neighbours on the face.
+    const neighbourJump = (face: number, column: number, row: number) => {
+      const steps = [
+        [1, 0],
+        [-1, 0],
+        [0, 1],
+        [0, -1],
+      ].filter(([dc, dr]) => column + dc >= 0 && column + dc < size && row + dr >= 0 && row + dr < size);
+      return Math.max(
+        ...steps.flatMap(([dc, dr]) =>
+          [0, 1, 2].map((c) => Math.abs(irradiance[texel(face, column, row) + c] - irradiance[texel(face, column + dc, row + dr) + c])),
+        ),
+      );
+    };
+    const beyondOneStep: string[] = [];
+    for (let face = 0; face < 6; face++) {
+      for (let row = 0; row < size; row++) {
+        for (let column = 0; column < size; column++) {
+          const at = texel(face, column, row);
+          const own = at - face * size * size * 4;
+          const difference = Math.max(...[0, 1, 2].map((c) => Math.abs(irradiance[at + c] - reference.irradiance[face][own + c])));
+          expect(irradiance[at + 3]).toBe(255);
+          if (difference <= 1) continue;
+          beyondOneStep.push(`face ${face} texel ${column}, ${row}: ${difference} steps`);
+          // The sun's disc (0.53° across, up to 50,000 times the sky's
+          // radiance) is narrower than the 1.43° sample grid: one sample on
+          // its edge decides up to tens of steps of a sun-facing texel, and
+          // its neighbours, whose samples fall elsewhere on the disc, differ
+          // from it by as much. There the last bits of the GPU's arithmetic
+          // (its sine and cosine, its texture coordinates and filter
+          // weights) can move the 8-bit result by a step more.
+          expect(difference, `face ${face} texel ${column}, ${row}`).toBeLessThanOrEqual(3);
+          expect(neighbourJump(face, column, row), `face ${face} texel ${column}, ${row}`).toBeGreaterThanOrEqual(16);
+        }
+      }
+    }
+    // 2 of the 1,536 texels when this was written.
+    expect(beyondOneStep.length, beyondOneStep.join('\n')).toBeLessThanOrEqual(8);
+  });
+});
+
+describe("the build's irradiance cube and BRDF table as the page loads them", () => {
+  let loaded: EnvironmentFixture.LoadedMaps;
+  beforeAll(async () => {
+    loaded = await gpu.call('loadedMaps');
+  });
+
+  it('hold the bytes of the files: no flip, premultiplication or colour conversion', () => {
+    expect(loaded.irradianceDifferences).toBe(0);
+    expect(loaded.brdfDifferences).toBe(0);
+    // Blue 0 and alpha 1, as the table was drawn.
+    expect(loaded.brdfFillerDifferences).toBe(0);
+  });
+
+  it('are 8-bit textures with linear filtering and no mipmaps', () => {
+    const kind = {
+      type: UnsignedByteType,
+      format: RGBAFormat,
+      minFilter: LinearFilter,
+      magFilter: LinearFilter,
+      mipmaps: false,
+      colorSpace: NoColorSpace,
+    };
+    expect(loaded.irradiance).toEqual({ isCubeTexture: true, ...kind });
+    expect(loaded.brdf).toEqual(kind);
+  });
+
+  it('log their preparation times', () => {
+    const texts = gpu.messages.map((m) => m.text);
+    expect(texts).toContainEqual(expect.stringMatching(/^irradiance map \d+\.\d ms$/));
+    expect(texts).toContainEqual(expect.stringMatching(/^brdf lut \d+\.\d ms$/));
+  });
+
+  it.each([
+    ['irradiance', 576, 1572864],
+    ['irradiance', 0, 1572864],
+    ['brdf', 576, 524288],
+    ['brdf', 524289, 524288],
+  ] as const)('fail with a clear error when the %s file has %i bytes', async (map, bytes, expected) => {
+    const error = await gpu.call('loadingError', map, bytes);
+    expect(error).toMatch(new RegExp(`^Error: .* holds ${bytes} bytes .*not the ${expected} of `));
+  });
+});
+
+describe('cube faces', () => {
+  it("are drawn by the cube camera in the directions of the tool's face table", async () => {
+    const table = (await readFile(join(repoRoot, 'tools/envgen/cubeFaceTexels.txt'), 'utf8'))
+      .split('\n')
+      .filter((line) => line.trim() && !line.startsWith('#'))
+      .map((line) => line.trim().split(/\s+/));
+    const faces = await gpu.call('texelDirections', 16);
+    const names = ['+X', '-X', '+Y', '-Y', '+Z', '-Z'];
+    expect(table.length).toBe(42);
+    for (const [face, column, row, ...direction] of table) {
+      const at = 4 * (Number(row) * 16 + Number(column));
+      const drawn = faces[names.indexOf(face)].slice(at, at + 3);
+      direction.forEach((d, i) => expect(drawn[i], `${face} ${column} ${row}`).toBeCloseTo(Number(d), 5));
+    }
   });
 });
 

@@ -43,8 +43,6 @@ function serveDirectory(root: string, path: string, response: import('node:http'
 export default async function setup(project: TestProject): Promise<() => Promise<void>> {
   const pageDir = await mkdtemp(join(tmpdir(), 'velvor-playback-page-'));
   const benchDir = await mkdtemp(join(tmpdir(), 'velvor-playback-bench-'));
-  // A small irradiance cube keeps the start-up to about a minute under SwiftShader.
-  process.env.VITE_IRRADIANCE_CUBE_SIZE ??= '32';
   await build({
     configFile: join(repoRoot, 'vite.config.ts'),
     logLevel: 'warn',

@@ -12,9 +12,7 @@ let capture: ShowCapture;
 const frames: Record<'start' | 'middle' | 'end' | 'endWithoutTexts' | 'endAgain', CapturedFrame> = {} as never;
 
 beforeAll(async () => {
-  // A small irradiance cube saves minutes of start-up on SwiftShader; the
-  // diffuse light it holds varies slowly and hardly changes.
-  capture = await ShowCapture.open({ width: WIDTH, height: HEIGHT, build: { irradianceCubeSize: 32 } });
+  capture = await ShowCapture.open({ width: WIDTH, height: HEIGHT });
   frames.start = await capture.frame(0, { skyMask: true });
   frames.middle = await capture.frame(30);
   frames.end = await capture.frame(59.9);

@@ -39,14 +39,23 @@ export const BRDF_FILE = 'brdf.bin';
 const RETIRED_IDENTIFIERS = { irradianceCube: 16 - 14, brdfLut: 5 - 2 };
 
 function drawRetiredIdentifiers(count: number): void {
-  for (let i = 0; i < 4 * count; i++) Math.random();
+  for (let i = 0; i < 4 * count; i++) {
+    // Only the draw matters. Minifiers drop a bare Math.random() as free of
+    // side effects; a use of the value keeps it.
+    if (!(Math.random() < 1)) throw new RangeError('the page’s random source left [0, 1)');
+  }
 }
 
 /**
- * Logs the duration of a preparation step that began at `start` ("<label>
- * 12.3 ms"). The GPU is waited for, so that the figure is the step's own and
- * not its issue time.
+ * The start of a preparation step, once the GPU has finished the work issued
+ * before it, and the log of its duration ("<label> 12.3 ms") once the GPU has
+ * finished the step's work: the figure is the step's own and not its issue time.
  */
+function startStep(renderer: WebGLRenderer): number {
+  waitForGpu(renderer);
+  return performance.now();
+}
+
 function logDuration(label: string, renderer: WebGLRenderer, start: number): void {
   waitForGpu(renderer);
   console.log(label, (performance.now() - start).toFixed(1), 'ms');
@@ -84,7 +93,7 @@ export function createEnvironmentCube(
  * no premultiplication, no colour-space conversion).
  */
 export async function createIrradianceCube(renderer: WebGLRenderer, url = IRRADIANCE_FILE): Promise<CubeTexture> {
-  const start = performance.now();
+  const start = startStep(renderer);
   const size = IRRADIANCE_CUBE_SIZE;
   const faceBytes = 4 * size * size;
   const bytes = await fetchBytes(url, 6 * faceBytes, `six ${size} × ${size} RGBA faces`);
@@ -111,7 +120,7 @@ export async function createIrradianceCube(renderer: WebGLRenderer, url = IRRADI
  * 2048-texel-wide sky).
  */
 export function createPrefilteredEnvironment(renderer: WebGLRenderer, skyTexture: Texture): WebGLRenderTarget {
-  const start = performance.now();
+  const start = startStep(renderer);
   const generator = new PMREMGenerator(renderer);
   generator.compileEquirectangularShader();
   const target = generator.fromEquirectangular(skyTexture);
@@ -125,7 +134,7 @@ export function createPrefilteredEnvironment(renderer: WebGLRenderer, skyTexture
  * and green hold the scale and bias, blue 0 and alpha 1.
  */
 export async function createBrdfLut(renderer: WebGLRenderer, url = BRDF_FILE): Promise<Texture> {
-  const start = performance.now();
+  const start = startStep(renderer);
   const size = BRDF_LUT_SIZE;
   const pairs = await fetchBytes(url, 2 * size * size, `${size} × ${size} red-green pairs`);
   const texels = new Uint8Array(4 * size * size);

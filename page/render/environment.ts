@@ -78,6 +78,19 @@ async function fetchBytes(url: string, expected: number, layout: string): Promis
   return bytes;
 }
 
+/**
+ * Uploads a loaded table with linear filtering and no mipmaps. Its bytes go
+ * in as they are: three.js's defaults for data and cube textures neither
+ * flip rows, premultiply alpha nor convert colour spaces.
+ */
+function upload(renderer: WebGLRenderer, texture: Texture): void {
+  texture.minFilter = LinearFilter;
+  texture.magFilter = LinearFilter;
+  texture.generateMipmaps = false;
+  texture.needsUpdate = true;
+  renderer.initTexture(texture);
+}
+
 /** The sky image projected onto a cube; texel type, filters and mipmapping follow the sky texture. */
 export function createEnvironmentCube(
   renderer: WebGLRenderer,
@@ -104,11 +117,7 @@ export async function createIrradianceCube(renderer: WebGLRenderer, url = IRRADI
   const texture = new CubeTexture(faces);
   texture.format = RGBAFormat;
   texture.type = UnsignedByteType;
-  texture.minFilter = LinearFilter;
-  texture.magFilter = LinearFilter;
-  texture.generateMipmaps = false;
-  texture.needsUpdate = true;
-  renderer.initTexture(texture);
+  upload(renderer, texture);
   drawRetiredIdentifiers(RETIRED_IDENTIFIERS.irradianceCube);
   logDuration('irradiance map', renderer, start);
   return texture;
@@ -144,11 +153,7 @@ export async function createBrdfLut(renderer: WebGLRenderer, url = BRDF_FILE): P
     texels[4 * i + 3] = 255;
   }
   const texture = new DataTexture(texels, size, size, RGBAFormat, UnsignedByteType);
-  texture.minFilter = LinearFilter;
-  texture.magFilter = LinearFilter;
-  texture.generateMipmaps = false;
-  texture.needsUpdate = true;
-  renderer.initTexture(texture);
+  upload(renderer, texture);
   drawRetiredIdentifiers(RETIRED_IDENTIFIERS.brdfLut);
   logDuration('brdf lut', renderer, start);
   return texture;

@@ -195,6 +195,34 @@ TEST(EnvironmentCube, SamplesSeamlesslyAcrossEdgesAndCorners) {
   EXPECT_FLOAT_EQ(cube.sample(normalize({-1.0f, -1.0f, -1.0f}))[0], 4.0f);
 }
 
+TEST(EnvironmentCube, SamplesWhereTheFaceTableSays) {
+  // The sums' eight-lane lookup against the face table, read texel by texel.
+  const EnvironmentCube cube = numberedCube(8);
+  std::uint32_t state = 12345;
+  auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state >> 8) / 8388608.0f - 1.0f;
+  };
+  for (int i = 0; i < 2000; ++i) {
+    const Direction d{next(), next(), next()};
+    const FacePosition p = facePosition(d);
+    const float x = p.s * 8.0f - 0.5f;
+    const float y = p.t * 8.0f - 0.5f;
+    const int column = static_cast<int>(std::floor(x));
+    const int row = static_cast<int>(std::floor(y));
+    const float a = x - std::floor(x);
+    const float b = y - std::floor(y);
+    const Rgb sampled = cube.sample(d);
+    for (int c = 0; c < 3; ++c) {
+      const float lower = cube.texel(p.face, column, row)[c] +
+                          a * (cube.texel(p.face, column + 1, row)[c] - cube.texel(p.face, column, row)[c]);
+      const float upper = cube.texel(p.face, column, row + 1)[c] +
+                          a * (cube.texel(p.face, column + 1, row + 1)[c] - cube.texel(p.face, column, row + 1)[c]);
+      ASSERT_EQ(sampled[c], lower + b * (upper - lower)) << d.x << " " << d.y << " " << d.z;
+    }
+  }
+}
+
 TEST(IrradianceCompression, StoresOneMinusExpOfATenthOfE) {
   const std::pair<float, int> cases[] = {
       {0.0f, 0},  {0.02f, 1},    {1.0f, 24},   {2.0f, 46},      {10.0f, 161},

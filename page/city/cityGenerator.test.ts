@@ -6,6 +6,7 @@ import {
   MeshPhysicalMaterial,
   Object3D,
   PointLight,
+  Scene,
   Vector3,
   type InstancedBufferAttribute,
   type InstancedMesh,
@@ -210,6 +211,28 @@ describe('the generated city', () => {
     });
     expect(kinds).toEqual(new Set(['Group', 'empty node', 'Mesh', 'PointLight']));
     expect(meshes).toHaveLength(5);
+  });
+
+  it('leaves all but the cars out of the per-frame matrix update, their matrices placed', () => {
+    const scene = new Scene();
+    scene.add(city.props);
+    const cars = new Set<Object3D>(city.entities.map((car) => car.object));
+    const placedWorlds = new Map<Object3D, number[]>();
+    city.props.traverse((node) => placedWorlds.set(node, [...node.matrixWorld.elements]));
+    const compose = vi.spyOn(Matrix4.prototype, 'compose');
+    const multiply = vi.spyOn(Matrix4.prototype, 'multiplyMatrices');
+    scene.updateMatrixWorld();
+    // The scene, the city's root, and each car with its body and two lights.
+    expect(compose).toHaveBeenCalledTimes(2 + 4 * cars.size);
+    expect(multiply).toHaveBeenCalledTimes(1 + 4 * cars.size);
+    vi.restoreAllMocks();
+    scene.remove(city.props);
+    city.props.traverse((node) => {
+      if (node === city.props || cars.has(node) || (node.parent !== null && cars.has(node.parent))) return;
+      expect(node.matrixAutoUpdate).toBe(false);
+      expect(node.matrixWorld.elements).toEqual(placedWorlds.get(node));
+    });
+    for (const lightSet of city.lights.children) expect(lightSet.matrixAutoUpdate).toBe(false);
   });
 
   it('builds buildings by the storey rule: bases 1 + 3 · (3 + q) high, tops half their base', () => {

@@ -9,6 +9,7 @@ import {
   InstancedMesh,
   type Material,
   MeshPhysicalMaterial,
+  type Object3D,
   type PointLight,
   SphereGeometry,
   Vector2,
@@ -81,6 +82,8 @@ export class CityGenerator {
 
     const layout = layoutCity(this.width, this.height, paths);
     for (const entry of layout) addPlaced(entry.toObject3D());
+    // Highways, roads and blocks never move, unlike the cars.
+    const staticNodes: Object3D[] = [...props.children];
 
     const dynamicLights: PointLight[] = [];
     for (const road of layout) {
@@ -132,6 +135,8 @@ export class CityGenerator {
     carLights.userData.carLights = true;
     lights.add(carLights);
 
+    for (const node of [...staticNodes, ...meshes, ...lights.children]) node.traverse(fixMatrices);
+
     console.timeEnd('generate');
     return { props, lights, entities };
   }
@@ -167,6 +172,12 @@ export class CityGenerator {
     geometry.setAttribute('flickerIntensity', new InstancedBufferAttribute(lights.flickerArray(), 1));
     return instancedMesh(geometry, lightVolumeMaterial, lights.matrixArray());
   }
+}
+
+/** A node placed for good: the per-frame matrix update leaves it alone. */
+function fixMatrices(node: Object3D): void {
+  node.matrixAutoUpdate = false;
+  node.matrixWorldAutoUpdate = false;
 }
 
 /**

@@ -22,11 +22,17 @@ endif()
 set(VELVOR_LIB_SOURCES
   src/lib/bridgeScript.cpp
   src/lib/commandDispatch.cpp
+  src/lib/consoleLine.cpp
+  src/lib/exitStatus.cpp
   src/lib/hostContext.cpp
   src/lib/invokeKey.cpp
+  src/lib/logText.cpp
+  src/lib/navigationPolicy.cpp
   src/lib/pageStore.cpp
   src/lib/permissionTable.cpp
+  src/lib/processStatus.cpp
   src/lib/sha256.cpp
+  src/lib/webProcessCrashes.cpp
   src/lib/z85.cpp
   ${VELVOR_BRIDGE_SOURCE}
   ${VELVOR_WINDOW_ICON_SOURCE})

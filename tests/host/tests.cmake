@@ -4,9 +4,14 @@ include(GoogleTest)
 add_executable(host_tests
   tests/host/bridgeScript_test.cpp
   tests/host/commandDispatch_test.cpp
+  tests/host/consoleLine_test.cpp
+  tests/host/exitStatus_test.cpp
   tests/host/hostContext_test.cpp
+  tests/host/navigationPolicy_test.cpp
   tests/host/pageStore_test.cpp
   tests/host/permissionTable_test.cpp
+  tests/host/processStatus_test.cpp
+  tests/host/webProcessCrashes_test.cpp
   tests/host/z85_test.cpp)
 target_link_libraries(host_tests PRIVATE velvor_lib velvor_page_store GTest::gtest_main PkgConfig::BROTLI_ENC_TESTS)
 target_compile_definitions(host_tests PRIVATE VELVOR_DIST_DIR="${CMAKE_SOURCE_DIR}/dist")

@@ -55,10 +55,9 @@ export async function main(args: string[]): Promise<number> {
   const build = path.resolve(args[0] ?? 'build');
   const minutes = Number(args[1] ?? 60);
   if (!(minutes >= 2)) throw new Error('soak: give at least 2 minutes (two loops of the show)');
-  process.env.VELVOR_BUILD_DIR = build;
-
-  log(`starting ${path.join(build, 'velvor')}; waiting for its first frame (minutes without a GPU)`);
-  const host = new HostProcess('velvor');
+  const executable = path.join(build, 'velvor');
+  log(`starting ${executable}; waiting for its first frame (minutes without a GPU)`);
+  const host = new HostProcess(executable);
   const ended = host.exited.then((code) => ({ code }));
   try {
     const started = Date.now();

@@ -30,13 +30,14 @@ using UserScriptPtr = std::unique_ptr<WebKitUserScript, ReleaseWith<webkit_user_
 // A toplevel window is owned by GTK's list of toplevels until destroyed.
 using WindowPtr = std::unique_ptr<GtkWidget, ReleaseWith<gtk_widget_destroy>>;
 
+// Hands the bytes to GLib without a copy; GLib releases them with the GBytes.
 GBytesPtr bytesOf(std::vector<std::uint8_t> bytes) {
-  auto owned = std::make_unique<std::vector<std::uint8_t>>(std::move(bytes));
+  using Bytes = std::vector<std::uint8_t>;
+  auto owned = std::make_unique<Bytes>(std::move(bytes));
   auto* data = owned->data();
   auto size = owned->size();
-  return GBytesPtr(g_bytes_new_with_free_func(
-      data, size, [](gpointer vector) { std::unique_ptr<std::vector<std::uint8_t>>(static_cast<std::vector<std::uint8_t>*>(vector)); },
-      owned.release()));
+  auto release = [](gpointer held) { std::unique_ptr<Bytes>(static_cast<Bytes*>(held)); };
+  return GBytesPtr(g_bytes_new_with_free_func(data, size, release, owned.release()));
 }
 
 WebProcessEnd endReason(WebKitWebProcessTerminationReason reason) {
@@ -58,7 +59,11 @@ void logLine(std::FILE* stream, const std::string& line) {
 struct LinuxBackend::State {
   State(LinuxBackend& backend, const HostContext& context, std::string bridgeScript, CommandDispatcher& dispatcher,
         const ProcessImage& image)
-      : backend(backend), context(context), bridgeScript(std::move(bridgeScript)), dispatcher(dispatcher), image(image) {}
+      : backend(backend),
+        context(context),
+        bridgeScript(std::move(bridgeScript)),
+        dispatcher(dispatcher),
+        image(image) {}
 
   LinuxBackend& backend;
   const HostContext& context;
@@ -149,10 +154,11 @@ struct LinuxBackend::State {
         webkit_script_message_reply_return_error_message(reply, outcome.error.c_str());
         break;
       case CommandOutcome::Kind::Exit:
-      case CommandOutcome::Kind::Restart:
         // The event loop ends the process; the call never completes.
-        state->requestExitOrEndNow(
-            {.code = outcome.exitCode, .restart = outcome.kind == CommandOutcome::Kind::Restart});
+        state->requestExitOrEndNow({.code = outcome.exitCode, .restart = false});
+        break;
+      case CommandOutcome::Kind::Restart:
+        state->requestExitOrEndNow({.code = kRestartExitCode, .restart = true});
         break;
     }
     return TRUE;
@@ -266,10 +272,10 @@ std::optional<std::string> LinuxBackend::buildImpl() {
                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr)),
   };
   for (const auto& script : scripts) webkit_user_content_manager_add_script(s.contentManager.get(), script.get());
-  g_signal_connect(s.contentManager.get(), (std::string("script-message-with-reply-received::") + kCommandHandler).c_str(),
-                   G_CALLBACK(&State::onCommandMessage), &s);
-  g_signal_connect(s.contentManager.get(), (std::string("script-message-received::") + kConsoleHandler).c_str(),
-                   G_CALLBACK(&State::onConsoleMessage), &s);
+  const std::string commandSignal = std::string("script-message-with-reply-received::") + kCommandHandler;
+  const std::string consoleSignal = std::string("script-message-received::") + kConsoleHandler;
+  g_signal_connect(s.contentManager.get(), commandSignal.c_str(), G_CALLBACK(&State::onCommandMessage), &s);
+  g_signal_connect(s.contentManager.get(), consoleSignal.c_str(), G_CALLBACK(&State::onConsoleMessage), &s);
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(s.contentManager.get(),
                                                                                kCommandHandler, kBridgeWorld) ||
       !webkit_user_content_manager_register_script_message_handler_in_world(s.contentManager.get(),

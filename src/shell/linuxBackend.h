@@ -27,14 +27,13 @@ class LinuxBackend final : public WebViewEngine {
                const ProcessImage& image);
   ~LinuxBackend() override;
 
-  struct State;  // everything GTK's callbacks reach; defined by the backend
-
  protected:
   std::optional<std::string> buildImpl() override;
   AppExit runImpl() override;
   bool requestExitImpl(AppExit exit) override;
 
  private:
+  struct State;  // everything GTK's callbacks reach
   std::unique_ptr<State> state_;
 };
 

@@ -24,9 +24,11 @@ TEST(ConsoleLine, OneMessageIsOneSafeLine) {
       {"log", "a\r\n[page error] forged", "[console] a\\r\\n[page error] forged"},
       {"log", "tab\there", "[console] tab\\there"},
       {"log", "back\\slash", "[console] back\\\\slash"},
-      {"log", "nul\0bell\x07 esc\x1b[2J del\x7f"s, "[console] nul\\u0000bell\\u0007 esc\\u001b[2J del\\u007f"},
+      {"log", "nul\0bell\x07 esc\x1b[2J del\x7f"s,
+       "[console] nul\\u0000bell\\u0007 esc\\u001b[2J del\\u007f"},
       {"log", "c1 \xc2\x85 ls \xe2\x80\xa8 ps \xe2\x80\xa9", "[console] c1 \\u0085 ls \\u2028 ps \\u2029"},
-      {"log", "utf-8 stays: \xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5", "[console] utf-8 stays: \xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5"},
+      {"log", "utf-8 stays: \xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5",
+       "[console] utf-8 stays: \xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5"},
       {"log", "bad \xff \xc0\xaf \xed\xa0\x80 \xe2\x82", "[console] bad \\xff \\xc0\\xaf \\xed\\xa0\\x80 \\xe2\\x82"},
   };
   for (const auto& c : cases) EXPECT_EQ(formatConsoleLine(c.level, c.text), c.line) << c.text;
@@ -40,9 +42,11 @@ TEST(ConsoleLine, LongTextIsCutAtACharacterWithAMarker) {
 
   // Neither a character nor an escape is split at the cut.
   const std::string euros = std::string(kMaxConsoleTextBytes - 2, 'a') + "\xe2\x82\xac";
-  EXPECT_EQ(formatConsoleLine("log", euros), prefix + std::string(kMaxConsoleTextBytes - 2, 'a') + std::string(kConsoleCutMarker));
+  EXPECT_EQ(formatConsoleLine("log", euros),
+            prefix + std::string(kMaxConsoleTextBytes - 2, 'a') + std::string(kConsoleCutMarker));
   const std::string feeds = std::string(kMaxConsoleTextBytes - 1, 'a') + "\n";
-  EXPECT_EQ(formatConsoleLine("log", feeds), prefix + std::string(kMaxConsoleTextBytes - 1, 'a') + std::string(kConsoleCutMarker));
+  EXPECT_EQ(formatConsoleLine("log", feeds),
+            prefix + std::string(kMaxConsoleTextBytes - 1, 'a') + std::string(kConsoleCutMarker));
 
   const std::string huge(1 << 20, '\n');
   auto line = formatConsoleLine("log", huge);

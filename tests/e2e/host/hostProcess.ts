@@ -23,8 +23,9 @@ export class HostProcess {
   private readonly child: ChildProcess;
   private waiters: Array<() => void> = [];
 
+  // `executable`: a file name in the build folder, or a path.
   constructor(executable: string, options: HostOptions = {}) {
-    this.child = spawn(path.join(buildDir, executable), [], {
+    this.child = spawn(path.resolve(buildDir, executable), [], {
       stdio: ['ignore', 'pipe', 'pipe'],
       argv0: options.argv0,
       env: { ...process.env, ...options.env },

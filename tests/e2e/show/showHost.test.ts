@@ -112,7 +112,8 @@ beforeAll(async () => {
 
 afterAll(async () => {
   host?.kill();
-  if (logDir) await rm(logDir, { recursive: true, force: true });
+  // The web process may still be writing its shader cache for a moment after the host ends.
+  if (logDir) await rm(logDir, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 });
 });
 
 describe('the show in its window', () => {

@@ -29,3 +29,18 @@ bench: build
 CAPTURE_ARGS ?= --at 0,30,59.9 --size 960x540
 capture: build
 	node tools/capture/capture.mjs --page dist --out $(BUILD_DIR)/capture $(CAPTURE_ARGS)
+
+.PHONY: fuzz soak
+
+# The fuzz target of the dispatcher and the page store, for as long as asked:
+# make fuzz FUZZ_SECONDS=3600 (0 runs until stopped).
+FUZZ_SECONDS ?= 600
+fuzz: build
+	tools/fuzz.sh $(BUILD_DIR) -max_total_time=$(FUZZ_SECONDS)
+
+# The show under a virtual display, its memory sampled every minute, one loop
+# of the show a minute: make soak SOAK_MINUTES=60. Not part of make test.
+SOAK_MINUTES ?= 60
+SOAK_SCREEN ?= 480x270
+soak: build
+	xvfb-run -a -s "-screen 0 $(SOAK_SCREEN)x24" node bench/soak.mjs $(BUILD_DIR) $(SOAK_MINUTES)

@@ -13,9 +13,10 @@
 // run draws the same frames.
 
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdtemp, readdir, readFile, rm, stat } from 'node:fs/promises';
+import { mkdtemp, rm, stat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { isNetworkProcess, isWebProcess, processTree, statusBytes } from '../tests/e2e/host/processTree';
 import { ShowCapture, type PageWindow } from '../tools/capture/showCapture';
 import type { BenchmarkWindow } from './show/main';
 
@@ -49,34 +50,6 @@ function preparationTimes(lines: readonly string[]): Map<string, number> {
   return times;
 }
 
-/** The process and all its descendants, from /proc. */
-async function processTree(root: number): Promise<{ pid: number; command: string }[]> {
-  const parents = new Map<number, number>();
-  for (const entry of await readdir('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    const text = await readFile(`/proc/${entry}/stat`, 'utf8').catch(() => '');
-    // pid (comm) state ppid ...; comm may hold spaces and parentheses.
-    const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.length > 1) parents.set(Number(entry), Number(fields[1]));
-  }
-  const tree: number[] = [root];
-  for (let i = 0; i < tree.length; i++) {
-    for (const [pid, parent] of parents) if (parent === tree[i]) tree.push(pid);
-  }
-  return Promise.all(
-    tree.map(async (pid) => ({
-      pid,
-      command: (await readFile(`/proc/${pid}/cmdline`, 'utf8').catch(() => '')).split('\0')[0],
-    })),
-  );
-}
-
-/** Peak resident set size of a process, bytes. */
-async function peakMemory(pid: number): Promise<number> {
-  const status = await readFile(`/proc/${pid}/status`, 'utf8');
-  return Number(status.match(/^VmHWM:\s+(\d+) kB$/m)![1]) * 1024;
-}
-
 async function measureHost(executable: string): Promise<Row[]> {
   log(`host: starting ${executable}`);
   const started = performance.now();
@@ -107,12 +80,13 @@ async function measureHost(executable: string): Promise<Row[]> {
     // Let the show play a while so that the peaks include running frames.
     await new Promise((wait) => setTimeout(wait, 10_000));
     const tree = await processTree(child.pid!);
-    const memory = await Promise.all(tree.map(async (p) => ({ ...p, peak: await peakMemory(p.pid).catch(() => 0) })));
+    const memory = await Promise.all(tree.map(async (p) => ({ ...p, peak: await statusBytes(p.pid, 'VmHWM').catch(() => 0) })));
     const consoleLines = lines.filter((l) => l.text.startsWith('[console] ')).map((l) => l.text.slice(10));
     const steps = preparationTimes(consoleLines);
     const host = memory.find((p) => p.pid === child.pid)!;
-    const web = memory.filter((p) => p.command.includes('WebKitWebProcess'));
-    const network = memory.filter((p) => p.command.includes('WebKitNetworkProcess'));
+    // Under WebKit's sandbox the web process runs below two bubblewrap processes, which are not counted.
+    const web = memory.filter(isWebProcess);
+    const network = memory.filter(isNetworkProcess);
     return [
       { figure: 'host: start-up to the first console line', value: seconds(lines.find((l) => l.text.startsWith('[console]'))!.at) },
       { figure: 'host: start-up to the first frame', value: seconds(firstFrameAt) },

@@ -1,6 +1,8 @@
-// City benchmarks in Node: one generation of the show's city, and one world
-// update (every car plus the car-light instances) on that city.
+// City benchmarks in Node: one generation of the show's city, and on that city
+// one world update (every car plus the car-light instances) and the scene's
+// per-frame matrix update (what the renderer does before every draw).
 //   npx vitest bench --run bench/city.bench.ts
+// Each benchmark also prints the median of its runs ("median <name>: … ms").
 import { LoadingManager, type WebGLRenderer } from 'three';
 import type { ISheet } from '@theatre/core';
 import { bench, describe } from 'vitest';
@@ -25,14 +27,41 @@ function seed(): void {
   Math.random = () => random.next();
 }
 
+/** Times each call of `run` and prints the median once the benchmark has run. */
+function timed(name: string, run: () => void): [() => void, { teardown: (task: unknown, mode: string) => void }] {
+  const times: number[] = [];
+  const measured = (): void => {
+    const start = performance.now();
+    run();
+    times.push(performance.now() - start);
+  };
+  const teardown = (_: unknown, mode: string): void => {
+    if (mode !== 'run') {
+      times.length = 0;
+      return;
+    }
+    const sorted = [...times].sort((a, b) => a - b);
+    const middle = sorted.length / 2;
+    const median = sorted.length % 2 === 1 ? sorted[Math.floor(middle)] : (sorted[middle - 1] + sorted[middle]) / 2;
+    console.log(`median ${name}: ${median.toPrecision(4)} ms over ${times.length} runs`);
+    times.length = 0;
+  };
+  return [measured, { teardown }];
+}
+
 describe('city', () => {
-  bench(
-    'CityGenerator.generate()',
-    () => {
-      quiet(() => new CityGenerator().generate());
-    },
-    { setup: seed, iterations: 3, time: 0, warmupIterations: 1, warmupTime: 0 },
-  );
+  // Every run generates the show's city from the seed.
+  const [generate, generateHooks] = timed('generate', () => {
+    seed();
+    quiet(() => new CityGenerator().generate());
+  });
+  bench('CityGenerator.generate()', generate, {
+    iterations: 7,
+    time: 0,
+    warmupIterations: 1,
+    warmupTime: 0,
+    ...generateHooks,
+  });
 
   seed();
   const world = quiet(() => {
@@ -41,8 +70,13 @@ describe('city', () => {
     return created;
   });
 
-  bench(`World.update(0.05) with ${world.entities.length} cars`, () => world.update(0.05), {
+  const [update, updateHooks] = timed('world update', () => world.update(0.05));
+  bench(`World.update(0.05) with ${world.entities.length} cars`, update, {
     time: 2000,
     warmupTime: 500,
+    ...updateHooks,
   });
+
+  const [frame, frameHooks] = timed('scene matrix update', () => world.scene.updateMatrixWorld());
+  bench('one frame of the scene matrix update', frame, { time: 2000, warmupTime: 500, ...frameHooks });
 });

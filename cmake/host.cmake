@@ -5,14 +5,24 @@ find_package(nlohmann_json 3.10 REQUIRED)
 
 set(VELVOR_WARNINGS -Wall -Wextra -Wpedantic)
 
-# The bridge script is kept as a .js file and compiled in.
-set(VELVOR_BRIDGE_SOURCE ${VELVOR_GENERATED_DIR}/bridgeScriptTemplate.cpp)
-add_custom_command(
-  OUTPUT ${VELVOR_BRIDGE_SOURCE}
-  COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_SOURCE_DIR}/src/lib/bridge.js -DOUTPUT=${VELVOR_BRIDGE_SOURCE}
-          -DFUNCTION=velvor::bridgeScriptTemplate -P ${CMAKE_SOURCE_DIR}/cmake/embedText.cmake
-  DEPENDS ${CMAKE_SOURCE_DIR}/src/lib/bridge.js ${CMAKE_SOURCE_DIR}/cmake/embedText.cmake
-  VERBATIM)
+# velvor_embed_script(<.js file> <qualified function> <output variable>):
+# scripts are kept as .js files and compiled in as the text a function returns.
+function(velvor_embed_script input function output)
+  string(REGEX REPLACE "^.*::" "" name ${function})
+  set(source ${VELVOR_GENERATED_DIR}/${name}.cpp)
+  add_custom_command(
+    OUTPUT ${source}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_SOURCE_DIR}/${input} -DOUTPUT=${source} -DFUNCTION=${function}
+            -P ${CMAKE_SOURCE_DIR}/cmake/embedText.cmake
+    DEPENDS ${CMAKE_SOURCE_DIR}/${input} ${CMAKE_SOURCE_DIR}/cmake/embedText.cmake
+    VERBATIM)
+  set(${output} ${source} PARENT_SCOPE)
+endfunction()
+
+velvor_embed_script(src/lib/bridge.js velvor::bridgeScriptTemplate VELVOR_BRIDGE_SOURCE)
+velvor_embed_script(src/shell/bridgeRelay.js velvor::bridgeRelayScript VELVOR_RELAY_SOURCE)
+velvor_embed_script(src/shell/pageBridge.js velvor::pageBridgeScript VELVOR_PAGE_BRIDGE_SOURCE)
+velvor_embed_script(src/shell/mediaFromBlob.js velvor::mediaFromBlobScript VELVOR_MEDIA_SOURCE)
 
 # The window icon is generated with the other media.
 if(NOT DEFINED VELVOR_WINDOW_ICON_SOURCE)
@@ -22,11 +32,18 @@ endif()
 set(VELVOR_LIB_SOURCES
   src/lib/bridgeScript.cpp
   src/lib/commandDispatch.cpp
+  src/lib/consoleLine.cpp
+  src/lib/exitStatus.cpp
   src/lib/hostContext.cpp
   src/lib/invokeKey.cpp
+  src/lib/logText.cpp
+  src/lib/navigationPolicy.cpp
   src/lib/pageStore.cpp
   src/lib/permissionTable.cpp
+  src/lib/processStatus.cpp
+  src/lib/schemeResponse.cpp
   src/lib/sha256.cpp
+  src/lib/webProcessCrashes.cpp
   src/lib/z85.cpp
   ${VELVOR_BRIDGE_SOURCE}
   ${VELVOR_WINDOW_ICON_SOURCE})
@@ -40,7 +57,8 @@ function(velvor_host_library name)
 endfunction()
 velvor_host_library(velvor_lib)
 
-add_library(velvor_shell STATIC src/shell/webViewApp.cpp src/shell/processRestart.cpp)
+add_library(velvor_shell STATIC src/shell/linuxBackend.cpp src/shell/processExit.cpp
+  ${VELVOR_RELAY_SOURCE} ${VELVOR_PAGE_BRIDGE_SOURCE} ${VELVOR_MEDIA_SOURCE})
 target_include_directories(velvor_shell PUBLIC ${CMAKE_SOURCE_DIR}/src/shell)
 target_link_libraries(velvor_shell PUBLIC velvor_lib PkgConfig::GTK3 PkgConfig::WEBKIT)
 target_compile_options(velvor_shell PRIVATE ${VELVOR_WARNINGS})

@@ -14,8 +14,8 @@
 #include "commandDispatch.h"
 #include "embeddedPageStore.h"
 #include "hostContext.h"
-#include "processRestart.h"
-#include "webViewApp.h"
+#include "linuxBackend.h"
+#include "processExit.h"
 
 namespace {
 
@@ -60,19 +60,16 @@ velvor::HostContext buildContextOnWorker() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
+  // What a restart starts again: this executable, its name and its arguments.
+  const velvor::ProcessImage image = velvor::ProcessImage::ofThisProcess(argc, argv);
+
   // 1. The per-launch key and the bridge script that carries it.
   std::optional<velvor::InvokeKey> key;
   std::string bridgeScript;
   try {
     key = velvor::InvokeKey::generate();
-    bridgeScript = velvor::renderBridgeScript(
-        velvor::bridgeScriptTemplate(),
-        {.postMessageFunction = "(message) => window.webkit.messageHandlers.hostBridge.postMessage(message)",
-         .osName = "linux",
-         .fetchChannelDataCommand = "plugin:channel|fetch",
-         .invokeKey = key->text()});
+    bridgeScript = velvor::renderBridgeScript(velvor::bridgeScriptTemplate(),
+                                              velvor::LinuxBackend::bridgeValues(key->text()));
   } catch (const std::exception& error) {
     failFast(std::string("setting up the command bridge failed: ") + error.what());
   }
@@ -87,16 +84,13 @@ int main(int argc, char** argv) {
 
   // 4. The application: event loop, window and web view.
   if (!gtk_init_check(nullptr, nullptr)) failFast("running the application failed: cannot open a display");
-  velvor::WebViewApp app(context, std::move(bridgeScript), dispatcher);
-  try {
-    app.build();
-  } catch (const std::exception& error) {
-    failFast(std::string("running the application failed: ") + error.what());
-  }
+  velvor::AppExit exit;
+  {
+    velvor::LinuxBackend backend(context, std::move(bridgeScript), dispatcher, image);
+    if (auto error = backend.build()) failFast("running the application failed: " + *error);
 
-  // 5. The event loop, until the page's exit command or the window closes.
-  velvor::AppExit exit = app.run();
-  std::fflush(nullptr);
-  if (exit.restart) velvor::restartProcess();
-  std::_Exit(exit.code);
+    // 5. The event loop, until the page's exit command or the window closes.
+    exit = backend.run();
+  }
+  velvor::endProcess(exit, image);
 }

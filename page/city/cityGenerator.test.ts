@@ -4,7 +4,9 @@ import {
   Group,
   Matrix4,
   MeshPhysicalMaterial,
+  Object3D,
   PointLight,
+  Scene,
   Vector3,
   type InstancedBufferAttribute,
   type InstancedMesh,
@@ -12,7 +14,8 @@ import {
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { CityGenerator, coveringSphere, type GeneratedCity } from './cityGenerator';
 import { lightVolumeMaterial } from './lightVolumeMaterial';
-import { makeBoxProxy, makeRedLamp, makeStreetLamp, type ProxyObject } from './props';
+import { makeBoxProxy, makeStreetLamp, PropGroup, type ProxyObject } from './props';
+import { PlacedLights, ProxyPlacement, type PlacedProxies } from './proxyPlacement';
 import { SeededRandom } from './seededRandom';
 import { buildingMaterial, gridMaterial, lampMaterial, roadMaterial } from './surfaceMaterials';
 import { carLightPositions } from './traffic';
@@ -26,7 +29,7 @@ const attribute = (mesh: InstancedMesh, name: string): number[] =>
   Array.from((mesh.geometry.getAttribute(name) as InstancedBufferAttribute).array);
 const linear = (hex: number): number[] => new Color(hex).toArray();
 
-/** A box proxy placed and coloured, its world matrix current. */
+/** A box proxy placed and coloured. */
 function box(x: number, color: number, setUp: (proxy: ProxyObject) => void = () => {}): ProxyObject {
   const proxy = makeBoxProxy();
   proxy.position.set(x, 2, -x);
@@ -34,8 +37,26 @@ function box(x: number, color: number, setUp: (proxy: ProxyObject) => void = () 
   proxy.scale.set(3, 4, 5);
   proxy.material.color.set(color);
   setUp(proxy);
-  proxy.updateMatrixWorld();
   return proxy;
+}
+
+/** The world matrix three.js gives a node with the proxy's transform in a group at the origin. */
+function worldMatrixOf(proxy: ProxyObject): number[] {
+  const node = new Object3D();
+  node.position.copy(proxy.position);
+  node.rotation.copy(proxy.rotation);
+  node.scale.copy(proxy.scale);
+  new Group().add(node).updateMatrixWorld();
+  return node.matrixWorld.elements;
+}
+
+/** Places proxies of one kind and surface material in a group at the origin. */
+function placed(proxies: readonly ProxyObject[]): PlacedProxies {
+  const placement = new ProxyPlacement();
+  for (const proxy of proxies) placement.place(proxy, new Matrix4());
+  const lists = [...placement.boxes.values(), placement.spheres, placement.cylinders].filter((l) => l !== null);
+  expect(lists).toHaveLength(1);
+  return lists[0];
 }
 
 describe('CityGenerator.buildInstanced', () => {
@@ -49,11 +70,12 @@ describe('CityGenerator.buildInstanced', () => {
         proxy.material.length = length;
       }),
     );
-    const mesh = generator.buildInstanced(unitBox, proxies);
+    const mesh = generator.buildInstanced(unitBox, placed(proxies));
     expect(mesh.material).toBe(roadMaterial);
     expect(mesh.count).toBe(2);
+    expect(mesh.instanceMatrix.count).toBe(2);
     expect(Array.from(mesh.instanceMatrix.array)).toEqual(
-      Array.from(new Float32Array([...proxies[0].matrixWorld.elements, ...proxies[1].matrixWorld.elements])),
+      Array.from(new Float32Array([...worldMatrixOf(proxies[0]), ...worldMatrixOf(proxies[1])])),
     );
     expect(attribute(mesh, 'width')).toEqual([6, 12]);
     expect(attribute(mesh, 'length')).toEqual([10, 20]);
@@ -74,7 +96,7 @@ describe('CityGenerator.buildInstanced', () => {
         p.material.emissive.set(0x00ff00);
       }),
     ];
-    const mesh = generator.buildInstanced(unitBox, proxies);
+    const mesh = generator.buildInstanced(unitBox, placed(proxies));
     expect(attribute(mesh, 'color')).toEqual(Array.from(new Float32Array([...linear(0xaaaaaa), ...linear(0xff0000)])));
     expect(attribute(mesh, 'emissive')).toEqual([0, 0, 0, 0, 1, 0]);
     if (customShader === null) {
@@ -86,10 +108,9 @@ describe('CityGenerator.buildInstanced', () => {
   });
 
   it('gives bulbs their colour, emission and flicker intensity, and ignores later changes to a proxy', () => {
-    const lamp = makeStreetLamp();
-    lamp.updateMatrixWorld();
-    const bulb = lamp.children[0] as ProxyObject;
-    const mesh = generator.buildInstanced(unitBox, [bulb]);
+    const bulb = makeStreetLamp().children[0];
+    const proxies = placed([bulb]);
+    const mesh = generator.buildInstanced(unitBox, proxies);
     expect(mesh.material).toBe(lampMaterial);
     expect(attribute(mesh, 'color')).toEqual([1, 1, 1]);
     expect(attribute(mesh, 'emissive')).toEqual(Array.from(new Float32Array(bulb.material.emissive.toArray())));
@@ -97,9 +118,9 @@ describe('CityGenerator.buildInstanced', () => {
     const before = Array.from(mesh.instanceMatrix.array);
     bulb.position.x += 5;
     bulb.material.color.set(0x000000);
-    bulb.updateMatrixWorld();
     expect(Array.from(mesh.instanceMatrix.array)).toEqual(before);
     expect(attribute(mesh, 'color')).toEqual([1, 1, 1]);
+    expect(Array.from(generator.buildInstanced(unitBox, proxies).instanceMatrix.array)).toEqual(before);
   });
 });
 
@@ -111,7 +132,7 @@ describe('CityGenerator.buildInstancedLights', () => {
     lamp.scale.setScalar(160);
     const plain = new PointLight(0xff1111, 13);
     for (const light of [lamp, plain]) light.updateMatrixWorld();
-    const mesh = generator.buildInstancedLights([lamp, plain]);
+    const mesh = generator.buildInstancedLights(PlacedLights.of([lamp, plain]));
     expect(mesh.material).toBe(lightVolumeMaterial);
     expect(mesh.count).toBe(2);
     expect(Array.from(mesh.instanceMatrix.array.slice(0, 16))).toEqual(lamp.matrixWorld.elements);
@@ -123,29 +144,9 @@ describe('CityGenerator.buildInstancedLights', () => {
   });
 
   it('builds a set without instances from no lights', () => {
-    expect(generator.buildInstancedLights([]).count).toBe(0);
-  });
-});
-
-describe('lamp props', () => {
-  it.each([
-    ['street lamp, full scale', () => makeStreetLamp(), 1, 64],
-    ['street lamp, half scale', () => makeStreetLamp(), 0.5, 32],
-    ['red lamp, full scale', () => makeRedLamp(), 1, 24],
-    ['red lamp, half scale', () => makeRedLamp(), 0.5, 12],
-  ])('%s: the light volume radius follows the lamp', (_, make, scale, radius) => {
-    const root = new Group();
-    const lamp = make();
-    lamp.scale.setScalar(scale);
-    root.add(lamp);
-    root.updateMatrixWorld();
-    const bulb = lamp.children[0] as ProxyObject;
-    const light = bulb.children[0] as PointLight;
-    light.scale.setScalar(4 * light.intensity);
-    light.updateMatrixWorld();
-    expect(new Vector3().setFromMatrixScale(light.matrixWorld).x).toBeCloseTo(radius, 9);
-    // The bulb stands on the pole: at 5 units, halved with the lamp.
-    expect(new Vector3().setFromMatrixPosition(bulb.matrixWorld).y).toBeCloseTo(5 * scale, 12);
+    const mesh = generator.buildInstancedLights(new PlacedLights());
+    expect(mesh.count).toBe(0);
+    expect(mesh.instanceMatrix.count).toBe(0);
   });
 });
 
@@ -201,13 +202,37 @@ describe('the generated city', () => {
     expect(groups.map(([, size]) => size)).toEqual([roadMaterial, gridMaterial, buildingMaterial].map((m) => meshOf(m).count));
   });
 
-  it('keeps only nodes without a primitive kind besides the instanced meshes', () => {
-    const kinds: string[] = [];
+  it('keeps groups, empty lamp roots, decks, cars and the five instanced meshes, and lets go of every proxy', () => {
+    const kinds = new Set<string>();
     city.props.traverse((node) => {
-      for (const kind of ['box', 'sphere', 'cylinder']) if (node.userData[kind] === true) kinds.push(kind);
+      if (node instanceof PropGroup) expect(node.proxies).toEqual([]);
+      const empty = node.type === 'Object3D' && node.children.length === 0;
+      kinds.add(empty ? 'empty node' : node.type);
     });
-    expect(kinds).toEqual([]);
+    expect(kinds).toEqual(new Set(['Group', 'empty node', 'Mesh', 'PointLight']));
     expect(meshes).toHaveLength(5);
+  });
+
+  it('leaves all but the cars out of the per-frame matrix update, their matrices placed', () => {
+    const scene = new Scene();
+    scene.add(city.props);
+    const cars = new Set<Object3D>(city.entities.map((car) => car.object));
+    const placedWorlds = new Map<Object3D, number[]>();
+    city.props.traverse((node) => placedWorlds.set(node, [...node.matrixWorld.elements]));
+    const compose = vi.spyOn(Matrix4.prototype, 'compose');
+    const multiply = vi.spyOn(Matrix4.prototype, 'multiplyMatrices');
+    scene.updateMatrixWorld();
+    // The scene, the city's root, and each car with its body and two lights.
+    expect(compose).toHaveBeenCalledTimes(2 + 4 * cars.size);
+    expect(multiply).toHaveBeenCalledTimes(1 + 4 * cars.size);
+    vi.restoreAllMocks();
+    scene.remove(city.props);
+    city.props.traverse((node) => {
+      if (node === city.props || cars.has(node) || (node.parent !== null && cars.has(node.parent))) return;
+      expect(node.matrixAutoUpdate).toBe(false);
+      expect(node.matrixWorld.elements).toEqual(placedWorlds.get(node));
+    });
+    for (const lightSet of city.lights.children) expect(lightSet.matrixAutoUpdate).toBe(false);
   });
 
   it('builds buildings by the storey rule: bases 1 + 3 · (3 + q) high, tops half their base', () => {

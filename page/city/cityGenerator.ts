@@ -3,24 +3,24 @@
 import {
   BoxGeometry,
   BufferGeometry,
-  Color,
   CylinderGeometry,
   Group,
   InstancedBufferAttribute,
   InstancedMesh,
   type Material,
   MeshPhysicalMaterial,
-  PointLight,
+  type Object3D,
+  type PointLight,
   SphereGeometry,
   Vector2,
   Vector3,
 } from 'three';
-import { defaultInstanceAttributes } from '../render/gBuffer';
 import { cityHeight, cityWidth, propSpacing } from './cityConstants';
 import { buildHighway, type HighwayPath } from './highway';
 import { layoutCity, Road } from './layout';
 import { lightVolumeMaterial } from './lightVolumeMaterial';
-import { proxyKind, type ProxyKind, type ProxyObject } from './props';
+import type { PropGroup } from './props';
+import { PlacedLights, ProxyPlacement, type PlacedProxies } from './proxyPlacement';
 import { carLightPositions, TrafficCar } from './traffic';
 
 export * from './cityConstants';
@@ -39,8 +39,7 @@ const highways: readonly [Vector2, number][] = [
 const lightVolumeSegments = 16;
 /** Chance of a car in each spawn slot. */
 const carChance = 0.2;
-/** A light volume's radius per unit of intensity, before its ancestors' scales. */
-const staticLightRadiusPerIntensity = 4;
+/** A car light volume's radius per unit of intensity, before its car's scale. */
 const carLightRadiusPerIntensity = 3;
 
 export interface GeneratedCity {
@@ -63,17 +62,28 @@ export class CityGenerator {
     // Entry i must stay instance i of this city's car-light set.
     carLightPositions.length = 0;
 
+    // Each group's proxies go into instance data as soon as the group stands
+    // where it stays, so that the proxies are dropped young.
+    const placement = new ProxyPlacement();
+    const addPlaced = (group: PropGroup): void => {
+      props.add(group);
+      group.updateWorldMatrix(true, false);
+      placement.placeGroup(group);
+    };
+
     const paths: HighwayPath[] = [];
     for (const [direction, bridgeHeight] of highways) {
       const { obj, path } = buildHighway(this.width, this.height, direction);
       obj.position.y = bridgeHeight;
       for (const point of path.points) point.y = bridgeHeight;
-      props.add(obj);
+      addPlaced(obj);
       paths.push(path);
     }
 
     const layout = layoutCity(this.width, this.height, paths);
-    for (const entry of layout) props.add(entry.toObject3D());
+    for (const entry of layout) addPlaced(entry.toObject3D());
+    // Highways, roads and blocks never move, unlike the cars.
+    const staticNodes: Object3D[] = [...props.children];
 
     const dynamicLights: PointLight[] = [];
     for (const road of layout) {
@@ -94,119 +104,80 @@ export class CityGenerator {
       }
     }
 
-    const byKind: Record<ProxyKind, ProxyObject[]> = { box: [], sphere: [], cylinder: [] };
-    const proxies: ProxyObject[] = [];
-    const staticLights: PointLight[] = [];
     props.updateMatrixWorld(true);
-    props.traverse((node) => {
-      const kind = proxyKind(node);
-      if (kind !== null) {
-        byKind[kind].push(node as ProxyObject);
-        proxies.push(node as ProxyObject);
-      } else if (node instanceof PointLight && node.userData.dynamic !== true) {
-        node.scale.setScalar(staticLightRadiusPerIntensity * node.intensity);
-        node.updateMatrixWorld();
-        staticLights.push(node);
-      }
-    });
-    for (const proxy of proxies) proxy.removeFromParent();
 
     console.table({
-      boxes: byKind.box.length,
-      spheres: byKind.sphere.length,
-      cylinders: byKind.cylinder.length,
-      lights: staticLights.length,
+      boxes: placement.boxCount,
+      spheres: placement.spheres?.count ?? 0,
+      cylinders: placement.cylinders?.count ?? 0,
+      lights: placement.lights.count,
       dynamicLights: dynamicLights.length,
       entities: entities.length,
     });
 
-    const boxesByMaterial = new Map<string, ProxyObject[]>();
-    for (const box of byKind.box) {
-      const name = box.material.customShader?.name ?? 'default';
-      const group = boxesByMaterial.get(name);
-      if (group === undefined) boxesByMaterial.set(name, [box]);
-      else group.push(box);
-    }
+    const meshes: InstancedMesh[] = [];
     const unitBox = new BoxGeometry(1, 1, 1);
-    for (const [name, group] of boxesByMaterial) {
-      console.log(name, group.length);
-      if (group.length > 0) props.add(this.buildInstanced(unitBox, group));
+    for (const [name, group] of placement.boxes) {
+      console.log(name, group.count);
+      if (group.count > 0) meshes.push(this.buildInstanced(unitBox, group));
     }
-    if (byKind.sphere.length > 0) props.add(this.buildInstanced(new SphereGeometry(1, 16, 8), byKind.sphere));
-    if (byKind.cylinder.length > 0) {
-      props.add(this.buildInstanced(new CylinderGeometry(1, 1, 1, 16), byKind.cylinder));
+    if (placement.spheres !== null) {
+      meshes.push(this.buildInstanced(new SphereGeometry(1, 16, 8), placement.spheres));
     }
+    if (placement.cylinders !== null) {
+      meshes.push(this.buildInstanced(new CylinderGeometry(1, 1, 1, 16), placement.cylinders));
+    }
+    for (const mesh of meshes) props.add(mesh);
 
     lights.position.copy(props.position);
-    lights.add(this.buildInstancedLights(staticLights));
-    const carLights = this.buildInstancedLights(dynamicLights);
+    lights.add(this.buildInstancedLights(placement.lights));
+    const carLights = this.buildInstancedLights(PlacedLights.of(dynamicLights));
     carLights.userData.carLights = true;
     lights.add(carLights);
+
+    for (const node of [...staticNodes, ...meshes, ...lights.children]) node.traverse(fixMatrices);
 
     console.timeEnd('generate');
     return { props, lights, entities };
   }
 
   /**
-   * One instanced mesh for proxies that share a surface material, their world
-   * matrices current. Instance data is a copy: later changes to a proxy do not show.
+   * One instanced mesh for proxies that share a surface material. Instance data
+   * is a copy: later changes to a proxy's record do not show.
    */
-  buildInstanced(baseGeometry: BufferGeometry, proxies: readonly ProxyObject[]): InstancedMesh {
+  buildInstanced(baseGeometry: BufferGeometry, proxies: PlacedProxies): InstancedMesh {
     const geometry = new BufferGeometry();
     geometry.setIndex(baseGeometry.index);
     geometry.setAttribute('position', baseGeometry.getAttribute('position'));
     geometry.setAttribute('normal', baseGeometry.getAttribute('normal'));
 
-    const customShader = proxies[0].material.customShader;
-    const declared = customShader?.instanceAttributes ?? [];
-    const attributes = declared.length > 0 ? declared : defaultInstanceAttributes;
+    const { customShader, attributes } = proxies;
     console.log(attributes);
-
-    const count = proxies.length;
-    const matrices = new Float32Array(16 * count);
-    const arrays = attributes.map(({ size }) => new Float32Array(size * count));
-    proxies.forEach((proxy, i) => {
-      proxy.matrixWorld.toArray(matrices, 16 * i);
-      const record = proxy.material as unknown as Record<string, unknown>;
-      attributes.forEach(({ name, size }, a) => {
-        const value = record[name];
-        if (typeof value === 'number') arrays[a][size * i] = value;
-        else if (value instanceof Color) value.toArray(arrays[a], size * i);
-      });
-    });
     attributes.forEach(({ name, size }, a) => {
-      geometry.setAttribute(name, new InstancedBufferAttribute(arrays[a], size));
+      geometry.setAttribute(name, new InstancedBufferAttribute(proxies.attributeArray(a), size));
     });
 
     const material = customShader ?? new MeshPhysicalMaterial({ color: 0xffffff, roughness: 1, metalness: 0 });
-    return instancedMesh(geometry, material, matrices);
+    return instancedMesh(geometry, material, proxies.matrixArray());
   }
 
   /** One light-volume sphere per light, its world matrix scaling the sphere to the light's reach. */
-  buildInstancedLights(lights: readonly PointLight[]): InstancedMesh {
+  buildInstancedLights(lights: PlacedLights): InstancedMesh {
     const sphere = coveringSphere(lightVolumeSegments, lightVolumeSegments / 2);
     const geometry = new BufferGeometry();
     geometry.setIndex(sphere.index);
     geometry.setAttribute('position', sphere.getAttribute('position'));
-
-    const count = lights.length;
-    const matrices = new Float32Array(16 * count);
-    const colors = new Float32Array(3 * count);
-    const intensities = new Float32Array(count);
-    const flickers = new Float32Array(count);
-    lights.forEach((light, i) => {
-      light.matrixWorld.toArray(matrices, 16 * i);
-      light.color.toArray(colors, 3 * i);
-      intensities[i] = light.intensity;
-      const flickerIntensity: unknown = light.userData.flickerIntensity;
-      flickers[i] = typeof flickerIntensity === 'number' ? flickerIntensity : 0;
-    });
-    geometry.setAttribute('color', new InstancedBufferAttribute(colors, 3));
-    geometry.setAttribute('intensity', new InstancedBufferAttribute(intensities, 1));
-    geometry.setAttribute('flickerIntensity', new InstancedBufferAttribute(flickers, 1));
-
-    return instancedMesh(geometry, lightVolumeMaterial, matrices);
+    geometry.setAttribute('color', new InstancedBufferAttribute(lights.colorArray(), 3));
+    geometry.setAttribute('intensity', new InstancedBufferAttribute(lights.intensityArray(), 1));
+    geometry.setAttribute('flickerIntensity', new InstancedBufferAttribute(lights.flickerArray(), 1));
+    return instancedMesh(geometry, lightVolumeMaterial, lights.matrixArray());
   }
+}
+
+/** A node placed for good: the per-frame matrix update leaves it alone. */
+function fixMatrices(node: Object3D): void {
+  node.matrixAutoUpdate = false;
+  node.matrixWorldAutoUpdate = false;
 }
 
 /**
@@ -234,8 +205,10 @@ export function coveringSphere(widthSegments: number, heightSegments: number): B
 
 /** An instanced mesh over the given column-major instance matrices, never culled. */
 function instancedMesh(geometry: BufferGeometry, material: Material, matrices: Float32Array): InstancedMesh {
-  const mesh = new InstancedMesh(geometry, material, matrices.length / 16);
+  // Made empty, so that it does not fill an identity array only to drop it.
+  const mesh = new InstancedMesh(geometry, material, 0);
   mesh.instanceMatrix = new InstancedBufferAttribute(matrices, 16);
+  mesh.count = matrices.length / 16;
   mesh.userData.instanced = true;
   // The base geometry's bounds do not enclose the instances.
   mesh.frustumCulled = false;

@@ -1,7 +1,6 @@
 import { CatmullRomCurve3, Mesh, Vector2, Vector3, type BufferGeometry } from 'three';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { buildHighway, deckProfile, highwayLampStations, makePillars, sampleHighway, walkHighway } from './highway';
-import { proxyKind } from './props';
 
 afterEach(() => {
   vi.restoreAllMocks();
@@ -72,14 +71,16 @@ describe('buildHighway', () => {
   ])('%s: lamp pairs 3.6009 either side, then a level deck facing outwards', (_, base) => {
     scriptRandom([turn(20), turn(-30), 0.5, turn(10), 0.5]);
     const { obj, path } = buildHighway(2000, 2000, base);
-    const lamps = obj.children.slice(0, -1);
+    const lamps = obj.proxies;
     const deck = obj.children[obj.children.length - 1] as Mesh;
     expect(lamps.length).toBe(2 * Math.ceil(path.getLength() / 20));
+    // The lamps' roots stand in the group, the deck after them.
+    expect(obj.children.slice(0, -1)).toEqual(lamps.map((lamp) => lamp.node));
     for (let k = 0; k < lamps.length; k += 2) {
       const [left, right] = [lamps[k].position, lamps[k + 1].position];
       expect(left.distanceTo(right)).toBeCloseTo(2 * 3.6009, 6);
       expect([left.y, right.y]).toEqual([0, 0]);
-      expect(proxyKind(lamps[k])).toBeNull();
+      expect(lamps[k].kind).toBeNull();
     }
 
     expect(deck).toBeInstanceOf(Mesh);
@@ -152,7 +153,7 @@ describe('makePillars', () => {
     const pillars = makePillars(points, topLeft, bottomRight, 2);
     expect(pillars.map((p) => [p.position.x, p.position.z, p.scale.y])).toEqual(expected);
     for (const pillar of pillars) {
-      expect(proxyKind(pillar)).toBe('cylinder');
+      expect(pillar.kind).toBe('cylinder');
       expect(pillar.position.y).toBe(pillar.scale.y / 2);
       expect([pillar.scale.x, pillar.scale.z]).toEqual([1.4, 1.4]);
       expect(pillar.material.color.getHex()).toBe(0xaaaaaa);

@@ -3,7 +3,6 @@
 import {
   CatmullRomCurve3,
   ExtrudeGeometry,
-  Group,
   Mesh,
   MeshPhysicalMaterial,
   Shape,
@@ -12,7 +11,7 @@ import {
 } from 'three';
 import { deckHalfThickness, highwayHalfWidth, railHalfWidth, railOffset } from './cityConstants';
 import { rectDistance, type PlanPoint } from './planRect';
-import { makeCylinderProxy, makeStreetLamp, type ProxyObject } from './props';
+import { makeCylinderProxy, makeStreetLamp, PropGroup, type ProxyObject } from './props';
 
 /** A sample of a highway's centre line in the plan, with the deck's height there. */
 export interface HighwayPoint extends PlanPoint {
@@ -125,22 +124,22 @@ export function highwayLampStations(path: CatmullRomCurve3, length = path.getLen
 }
 
 export interface Highway {
-  obj: Group;
+  obj: PropGroup;
   path: HighwayPath;
 }
 
 /** Builds a highway at height 0 across the width × height square along base direction t. */
 export function buildHighway(width: number, height: number, t = new Vector2(1, 0)): Highway {
-  const obj = new Group();
+  const obj = new PropGroup();
   const path = new HighwayPath(walkHighway(width, height, t));
 
   for (const { point, side } of highwayLampStations(path)) {
     const left = makeStreetLamp();
     left.position.copy(point).addScaledVector(side, highwayLampOffset);
-    obj.add(left);
+    obj.addProxy(left);
     const right = makeStreetLamp();
     right.position.copy(point).addScaledVector(side, -highwayLampOffset);
-    obj.add(right);
+    obj.addProxy(right);
   }
 
   const shape = new Shape(deckProfile as Vector2[]);

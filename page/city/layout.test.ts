@@ -1,8 +1,8 @@
-import { CatmullRomCurve3, Vector2, Vector3, type Object3D } from 'three';
+import { CatmullRomCurve3, Vector2, Vector3 } from 'three';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { buildHighway } from './highway';
 import { CityBlock, layoutCity, pointsNearRect, rectDistance, Road, type LayoutEntry } from './layout';
-import { proxyKind, ProxyObject } from './props';
+import type { ProxyObject } from './props';
 import { SeededRandom } from './seededRandom';
 import { buildingMaterial } from './surfaceMaterials';
 
@@ -56,8 +56,10 @@ describe('Road', () => {
     expect(road.topLeft).toEqual(topLeft);
     expect(road.bottomRight).toEqual(bottomRight);
 
-    const [slab] = road.toObject3D().children as ProxyObject[];
-    expect(proxyKind(slab)).toBe('box');
+    const group = road.toObject3D();
+    expect(group.children).toEqual([]);
+    const [slab] = group.proxies;
+    expect(slab.kind).toBe('box');
     expect(slab.material.customShader?.name).toBe('RoadMaterial');
     expect(slab.material.width).toBe(road.width);
     expect(slab.material.length).toBe(road.length);
@@ -187,10 +189,9 @@ function sampleBlock(): CityBlock {
 const cell = 92 / 6;
 const cellCentre = (i: number, j: number): [number, number] => [4 + cell * i + cell / 2, 4 + cell * j + cell / 2];
 
-const isBuilding = (node: Object3D): node is ProxyObject =>
-  node instanceof ProxyObject && node.material.customShader === buildingMaterial;
+const isBuilding = (node: ProxyObject): boolean => node.kind === 'box' && node.material.customShader === buildingMaterial;
 const isBase = (node: ProxyObject): boolean => node.position.y === node.scale.y / 2;
-const isLamp = (node: Object3D): boolean => proxyKind(node) === null && node.children.length === 2;
+const isLamp = (node: ProxyObject): boolean => node.kind === null && node.children.length === 2;
 
 describe('CityBlock.getBuildings', () => {
   it.each([0.99, 0.6, 0.125])('follows the storey rule with every draw %s', (r) => {
@@ -214,7 +215,7 @@ describe('CityBlock.getBuildings', () => {
     const lamps = nodes.filter(isLamp);
     expect(buildings).toHaveLength(11);
     expect(lamps).toHaveLength(25);
-    const at = (node: Object3D): string => `${node.position.x.toFixed(6)},${node.position.z.toFixed(6)}`;
+    const at = (node: ProxyObject): string => `${node.position.x.toFixed(6)},${node.position.z.toFixed(6)}`;
     const expectedBuildings = new Set<string>();
     for (let k = 0; k < 6; k++) {
       for (const [i, j] of [[0, k], [k, 0]]) {
@@ -267,7 +268,7 @@ describe('CityBlock.getBuildings', () => {
     // A highway along y = 50 across the whole block.
     block.highwayPoints = Array.from({ length: 51 }, (_, k) => ({ x: 2 * k, y: 50, bridgeHeight: 8 }));
     const nodes = block.getBuildings();
-    const rowsOf = (list: Object3D[], x: number): number[] =>
+    const rowsOf = (list: ProxyObject[], x: number): number[] =>
       list.filter((n) => Math.abs(n.position.x - x) < 1e-9).map((n) => Math.round((n.position.z - 4 - cell / 2) / cell));
     const [firstColumn] = cellCentre(0, 0);
     const [secondColumn] = cellCentre(1, 0);
@@ -290,7 +291,7 @@ describe('CityBlock.getBuildings', () => {
       0.9, ...lampIds, ...id, // mast: the red lamp, then the mast
       ...lampIds, ...lampIds, ...lampIds, ...lampIds, // corner lamps
     ]);
-    const [top, mastLamp, mast, ...rest] = block.getBuildings() as ProxyObject[];
+    const [top, mastLamp, mast, ...rest] = block.getBuildings();
     const cornerLamps = rest.slice(0, 4);
     const [base] = rest.slice(4);
     expect(rest).toHaveLength(5);

@@ -1,10 +1,10 @@
 // Subdivision of the city square into roads and blocks, and what each block
 // holds: its paving, buildings with roof structures, and lamps.
-import { Group, Vector2, type CatmullRomCurve3, type Object3D } from 'three';
+import { Vector2, type CatmullRomCurve3 } from 'three';
 import { cellSize, highwayHalfWidth, laneWidth, marginPerLane, propSpacing, storeyHeight } from './cityConstants';
 import { makePillars, sampleHighway, type HighwayPoint } from './highway';
 import { rectDistance, type PlanPoint } from './planRect';
-import { makeBoxProxy, makeCylinderProxy, makeRedLamp, makeStreetLamp, type ProxyObject } from './props';
+import { makeBoxProxy, makeCylinderProxy, makeRedLamp, makeStreetLamp, PropGroup, type ProxyObject } from './props';
 import { buildingMaterial, gridMaterial, roadMaterial } from './surfaceMaterials';
 
 export { rectDistance };
@@ -38,8 +38,8 @@ export class Road {
   }
 
   /** The road slab: a box whose own x runs along the road, its top at the road surface. */
-  toObject3D(): Group {
-    const group = new Group();
+  toObject3D(): PropGroup {
+    const group = new PropGroup();
     const slab = makeBoxProxy();
     slab.material.customShader = roadMaterial;
     slab.material.width = this.width;
@@ -48,7 +48,7 @@ export class Road {
     slab.position.set(middle.x, this.height - this.thickness / 2, middle.y);
     slab.scale.set(this.length, this.thickness, this.width);
     slab.rotation.y = Math.atan2(this.direction.y, this.direction.x);
-    group.add(slab);
+    group.addProxy(slab);
     return group;
   }
 }
@@ -126,19 +126,19 @@ export class CityBlock {
   }
 
   /** Ground slab, buildings and lamps; the slab's top is a quarter unit above the roads. */
-  toObject3D(): Group {
-    const group = new Group();
+  toObject3D(): PropGroup {
+    const group = new PropGroup();
     const ground = makeBoxProxy();
     ground.material.customShader = gridMaterial;
     ground.position.set((this.topLeft.x + this.bottomRight.x) / 2, 0, (this.topLeft.y + this.bottomRight.y) / 2);
     ground.scale.set(this.width, 0.5, this.depth);
-    group.add(ground);
-    for (const node of this.getBuildings()) group.add(node);
-    for (const node of this.getSideWalkProps()) group.add(node);
+    group.addProxy(ground);
+    for (const proxy of this.getBuildings()) group.addProxy(proxy);
+    for (const proxy of this.getSideWalkProps()) group.addProxy(proxy);
     return group;
   }
 
-  getBuildings(): Object3D[] {
+  getBuildings(): ProxyObject[] {
     const e = marginPerLane * lanesOf(this.biggestRoad());
     const usableWidth = this.width - 2 * e;
     const usableDepth = this.depth - 2 * e;
@@ -205,7 +205,7 @@ export class CityBlock {
     }
 
     // Roof tops, masts with a red lamp on the tallest, red corner lamps on tall ones.
-    const tops: Object3D[] = [];
+    const tops: ProxyObject[] = [];
     for (let i = 0; i < n; i++) {
       for (let j = 0; j < r; j++) {
         const cell = cells[i][j];
@@ -260,7 +260,7 @@ export class CityBlock {
 
     const pillars = makePillars(this.highwayPoints, this.topLeft, this.bottomRight, e);
 
-    const contents: Object3D[] = [];
+    const contents: ProxyObject[] = [];
     for (const column of cells) {
       for (const cell of column) {
         if (isBuilding(cell)) contents.push(cell.proxy);
@@ -271,7 +271,7 @@ export class CityBlock {
   }
 
   /** Half-scale lamps along the road sides, inset 1 from the block's corners. */
-  getSideWalkProps(): Object3D[] {
+  getSideWalkProps(): ProxyObject[] {
     const a = new Vector2(this.topLeft.x + 1, this.topLeft.y + 1);
     const b = new Vector2(this.bottomRight.x - 1, this.topLeft.y + 1);
     const c = new Vector2(this.bottomRight.x - 1, this.bottomRight.y - 1);
@@ -282,7 +282,7 @@ export class CityBlock {
       [this.bottom, c, d],
       [this.left, d, a],
     ];
-    const lamps: Object3D[] = [];
+    const lamps: ProxyObject[] = [];
     for (const [road, from, to] of edges) {
       if (road === null) continue;
       const gaps = Math.floor(from.distanceTo(to) / propSpacing);

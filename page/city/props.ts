@@ -1,7 +1,9 @@
 // Placeholders the city generator places instead of meshes, and the two lamp
-// props built from them. Proxies of one kind and surface material are later
-// merged into one instanced mesh.
-import { Color, Object3D, PointLight } from 'three';
+// props built from them. Proxies are plain records, not scene nodes: once the
+// city is placed, their world matrices go straight into the instance arrays of
+// one instanced mesh per kind and surface material (see proxyPlacement.ts).
+import { Color, Euler, Group, Object3D, Vector3 } from 'three';
+import { POINT_LIGHT_OBJECTS, skipObjectIds } from './objectIds';
 import { lampMaterial, type CitySurfaceMaterial } from './surfaceMaterials';
 
 export type ProxyKind = 'box' | 'sphere' | 'cylinder';
@@ -20,39 +22,91 @@ export class ProxyMaterial {
   length?: number;
 }
 
-/** A scene node standing for one instance of a unit primitive, scaled by its own scale. */
-export class ProxyObject extends Object3D {
-  readonly isProxyObject = true;
-  material = new ProxyMaterial();
+/** A lamp's point light, at its bulb's centre: only data for the static light set. */
+export class LampLight {
+  readonly color: Color;
+  readonly intensity: number;
+  readonly flickerIntensity: number;
+
+  constructor(color: number, intensity: number, flickerIntensity: number) {
+    // Stands in for a point light and its shadow camera.
+    skipObjectIds(POINT_LIGHT_OBJECTS);
+    this.color = new Color(color);
+    this.intensity = intensity;
+    this.flickerIntensity = flickerIntensity;
+  }
 }
 
-export function proxyKind(node: Object3D): ProxyKind | null {
-  if (node.userData.box === true) return 'box';
-  if (node.userData.sphere === true) return 'sphere';
-  if (node.userData.cylinder === true) return 'cylinder';
-  return null;
+/**
+ * A placeholder placed like a scene node (position, rotation, scale, children):
+ * one instance of a unit primitive of its kind, or, without a kind, a lamp's
+ * root, which is backed by an empty scene node that stays in the scene. A proxy
+ * of a kind stands in for the scene node it used to be and draws that node's id.
+ */
+export class ProxyObject {
+  readonly kind: ProxyKind | null;
+  /** The scene node of a kindless proxy; its position, rotation and scale are the proxy's. */
+  readonly node: Object3D | null;
+  readonly position: Vector3;
+  readonly rotation: Euler;
+  readonly scale: Vector3;
+  readonly children: ProxyObject[] = [];
+  material = new ProxyMaterial();
+  /** A bulb's point light. */
+  light: LampLight | null = null;
+
+  constructor(kind: ProxyKind | null) {
+    this.kind = kind;
+    if (kind === null) {
+      const node = new Object3D();
+      this.node = node;
+      this.position = node.position;
+      this.rotation = node.rotation;
+      this.scale = node.scale;
+    } else {
+      skipObjectIds(1);
+      this.node = null;
+      this.position = new Vector3();
+      this.rotation = new Euler();
+      this.scale = new Vector3(1, 1, 1);
+    }
+  }
+
+  add(child: ProxyObject): this {
+    this.children.push(child);
+    return this;
+  }
+}
+
+/**
+ * A scene group that holds proxies beside its nodes, in the order they were
+ * added, until the city is placed; the scene nodes of kindless proxies become
+ * its children.
+ */
+export class PropGroup extends Group {
+  readonly proxies: ProxyObject[] = [];
+
+  addProxy(proxy: ProxyObject): this {
+    this.proxies.push(proxy);
+    if (proxy.node !== null) this.add(proxy.node);
+    return this;
+  }
 }
 
 export function makeProxy(): ProxyObject {
-  return new ProxyObject();
-}
-
-function makeKindProxy(kind: ProxyKind): ProxyObject {
-  const proxy = new ProxyObject();
-  proxy.userData[kind] = true;
-  return proxy;
+  return new ProxyObject(null);
 }
 
 export function makeBoxProxy(): ProxyObject {
-  return makeKindProxy('box');
+  return new ProxyObject('box');
 }
 
 export function makeSphereProxy(): ProxyObject {
-  return makeKindProxy('sphere');
+  return new ProxyObject('sphere');
 }
 
 export function makeCylinderProxy(): ProxyObject {
-  return makeKindProxy('cylinder');
+  return new ProxyObject('cylinder');
 }
 
 const bulbHeight = 5;
@@ -74,12 +128,6 @@ function makeBulb(radius: number, color: number, glow: number): ProxyObject {
   return bulb;
 }
 
-function makeLampLight(color: number, intensity: number): PointLight {
-  const light = new PointLight(color, intensity);
-  light.userData.flickerIntensity = 1;
-  return light;
-}
-
 /** A warm street lamp 5 high; the colour costs one random draw. */
 export function makeStreetLamp(): ProxyObject {
   const root = makeProxy();
@@ -87,7 +135,7 @@ export function makeStreetLamp(): ProxyObject {
   const color = Math.random() > 0.5 ? 0xffccaa : 0xffaa77;
   const bulb = makeBulb(0.4, color, 20);
   root.add(bulb);
-  bulb.add(makeLampLight(color, 40));
+  bulb.light = new LampLight(color, 40, 1);
   root.add(pole);
   return root;
 }
@@ -98,7 +146,7 @@ export function makeRedLamp(): ProxyObject {
   const pole = makePole();
   const bulb = makeBulb(0.3, 0xff0000, 2);
   root.add(bulb);
-  bulb.add(makeLampLight(0xff0000, 20));
+  bulb.light = new LampLight(0xff0000, 20, 1);
   root.add(pole);
   return root;
 }

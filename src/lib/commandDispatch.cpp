@@ -61,17 +61,14 @@ void CommandDispatcher::registerModule(std::string name, CommandModule module) {
 CommandOutcome CommandDispatcher::dispatch(std::string_view message, const CallerIdentity& caller) {
   if (ending_) return CommandOutcome::refuse("the program is ending");
   if (message.size() > kMaxMessageBytes) return CommandOutcome::refuse("invalid message: too large");
-  if (!nestingWithin(message, kMaxMessageDepth)) {
-    return CommandOutcome::refuse("invalid message: nested too deeply");
+  if (message.size() < InvokeKey::kLength || !key_.matches(message.substr(0, InvokeKey::kLength))) {
+    return CommandOutcome::refuse("invalid invoke key");
   }
-  nlohmann::json parsed = nlohmann::json::parse(message, nullptr, false);
+  std::string_view call = message.substr(InvokeKey::kLength);
+  if (!nestingWithin(call, kMaxMessageDepth)) return CommandOutcome::refuse("invalid message: nested too deeply");
+  nlohmann::json parsed = nlohmann::json::parse(call, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) {
     return CommandOutcome::refuse("invalid message: not a JSON object");
-  }
-
-  auto key = parsed.find("key");
-  if (key == parsed.end() || !key->is_string() || !key_.matches(key->get_ref<const std::string&>())) {
-    return CommandOutcome::refuse("invalid invoke key");
   }
 
   auto cmd = parsed.find("cmd");

@@ -38,19 +38,23 @@ struct CommandOutcome {
 using CommandModule = std::function<CommandOutcome(std::string_view command, const nlohmann::json& args)>;
 
 // Limits on a bridge message, so hostile input is refused before it is parsed.
-inline constexpr std::size_t kMaxMessageBytes = 1 << 20;
+// The page's calls are a few hundred bytes at most.
+inline constexpr std::size_t kMaxMessageBytes = 64 * 1024;
 inline constexpr int kMaxMessageDepth = 32;
 inline constexpr std::size_t kMaxCommandNameBytes = 256;
 
 // Checks and routes the page's command calls, in order: invoke key,
 // permission table, registered module, the module's own argument checks.
+//
+// A message is the invoke key (InvokeKey::kLength characters) followed by
+// the call as a JSON object {"cmd", "payload", "options"}. The key sits at a
+// fixed place so that it is checked before anything of the message is parsed.
 class CommandDispatcher {
  public:
   CommandDispatcher(InvokeKey key, PermissionTable permissions);
 
   void registerModule(std::string name, CommandModule module);
 
-  // `message` is the bridge's JSON text: {"cmd", "payload", "key"}.
   CommandOutcome dispatch(std::string_view message, const CallerIdentity& caller);
 
  private:

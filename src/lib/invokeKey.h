@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,9 @@ namespace velvor {
 // the kernel's generator, never logged or stored.
 class InvokeKey {
  public:
+  // 16 random bytes in Z85.
+  static constexpr std::size_t kLength = 20;
+
   // Throws std::system_error when the kernel cannot supply random bytes.
   static InvokeKey generate();
   static InvokeKey fromText(std::string text) { return InvokeKey(std::move(text)); }

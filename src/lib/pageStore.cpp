@@ -3,7 +3,6 @@
 #include <brotli/decode.h>
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace velvor {
 
@@ -26,7 +25,7 @@ std::optional<std::vector<std::uint8_t>> PageStore::lookup(std::string_view key)
   return brotliDecompress(entry->brotli, entry->uncompressedSize);
 }
 
-PageResponse PageStore::respond(std::string_view path) const {
+const PageStoreEntry* PageStore::resolve(std::string_view path) const {
   std::string base(path.empty() ? "/" : path);
   const PageStoreEntry* entry = find(base);
   if (!entry) entry = find(base + ".html");
@@ -36,15 +35,7 @@ PageResponse PageStore::respond(std::string_view path) const {
     entry = find(withIndex + "/index.html");
   }
   if (!entry) entry = find(kEntryDocument);
-  if (!entry) throw std::runtime_error("page store holds no entry document");
-
-  auto body = brotliDecompress(entry->brotli, entry->uncompressedSize);
-  if (!body) throw std::runtime_error("page store entry " + std::string(entry->key) + " is damaged");
-  PageResponse response;
-  response.contentType = contentTypeFor(entry->key, *body);
-  response.resolvedKey = std::string(entry->key);
-  response.body = std::move(*body);
-  return response;
+  return entry;
 }
 
 std::optional<std::vector<std::uint8_t>> brotliDecompress(std::span<const std::uint8_t> stream,
@@ -57,28 +48,6 @@ std::optional<std::vector<std::uint8_t>> brotliDecompress(std::span<const std::u
                                         expectedSize ? out.data() : &scratch);
   if (result != BROTLI_DECODER_RESULT_SUCCESS || outSize != expectedSize) return std::nullopt;
   return out;
-}
-
-std::string contentTypeFor(std::string_view key, std::span<const std::uint8_t> body) {
-  static constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  if (body.size() >= sizeof kPngSignature &&
-      std::equal(std::begin(kPngSignature), std::end(kPngSignature), body.begin())) {
-    return "image/png";
-  }
-  struct Kind {
-    std::string_view suffix;
-    std::string_view type;
-  };
-  static constexpr Kind kKinds[] = {
-      {".html", "text/html"},  {".js", "text/javascript"}, {".css", "text/css"},
-      {".ttf", "font/ttf"},    {".mp3", "audio/mpeg"},     {".ico", "image/x-icon"},
-      {".png", "image/png"},   {".svg", "image/svg+xml"},  {".json", "application/json"},
-      {".hdr", "image/vnd.radiance"},
-  };
-  for (const auto& kind : kKinds) {
-    if (key.ends_with(kind.suffix)) return std::string(kind.type);
-  }
-  return "application/octet-stream";
 }
 
 }  // namespace velvor

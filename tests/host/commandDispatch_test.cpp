@@ -15,11 +15,15 @@ class DispatchTest : public testing::Test {
     dispatcher_.registerModule("process", processModule);
   }
 
-  CommandOutcome call(const nlohmann::json& message, CallerIdentity caller = {"main", "main", CallContext::Local}) {
-    return dispatcher_.dispatch(message.dump(), caller);
+  CommandOutcome call(const std::string& message, CallerIdentity caller = {"main", "main", CallContext::Local}) {
+    return dispatcher_.dispatch(message, caller);
   }
-  static nlohmann::json message(std::string command, nlohmann::json payload, std::string key = kKey) {
-    return {{"cmd", std::move(command)}, {"payload", std::move(payload)}, {"key", std::move(key)}};
+  // A bridge message: the key, then the call as JSON.
+  static std::string framed(const nlohmann::json& call, std::string_view key = kKey) {
+    return std::string(key) + call.dump();
+  }
+  static std::string message(std::string command, nlohmann::json payload, std::string_view key = kKey) {
+    return framed({{"cmd", std::move(command)}, {"payload", std::move(payload)}}, key);
   }
 
   CommandDispatcher dispatcher_;
@@ -34,7 +38,7 @@ TEST_F(DispatchTest, ExitCarriesTheCode) {
   for (const auto& c : cases) {
     CommandDispatcher fresh(InvokeKey::fromText(kKey), PermissionTable::standard());
     fresh.registerModule("process", processModule);
-    auto outcome = fresh.dispatch(message("plugin:process|exit", {{"code", c.code}}).dump(), {"main", "main"});
+    auto outcome = fresh.dispatch(message("plugin:process|exit", {{"code", c.code}}), {"main", "main"});
     ASSERT_EQ(outcome.kind, CommandOutcome::Kind::Exit) << c.code << ": " << outcome.error;
     EXPECT_EQ(outcome.exitCode, c.expected);
   }
@@ -47,7 +51,7 @@ TEST_F(DispatchTest, RestartIsGranted) {
 TEST_F(DispatchTest, RefusalsInTheirOrder) {
   struct Case {
     const char* name;
-    nlohmann::json message;
+    std::string message;
     CallerIdentity caller;
     std::string error;
   };
@@ -56,8 +60,10 @@ TEST_F(DispatchTest, RefusalsInTheirOrder) {
   const Case cases[] = {
       {"wrong key", message("plugin:process|exit", {{"code", 0}}, "AAAAAAAAAAAAAAAAAAAA"), main, "invalid invoke key"},
       {"short key", message("plugin:process|exit", {{"code", 0}}, "0123"), main, "invalid invoke key"},
-      {"no key", {{"cmd", "plugin:process|exit"}, {"payload", {{"code", 0}}}}, main, "invalid invoke key"},
-      {"key not text", {{"cmd", "plugin:process|exit"}, {"key", 12}}, main, "invalid invoke key"},
+      {"no key", framed({{"cmd", "plugin:process|exit"}, {"payload", {{"code", 0}}}}, ""), main, "invalid invoke key"},
+      {"key inside the call", framed({{"cmd", "plugin:process|exit"}, {"key", kKey}}, ""), main, "invalid invoke key"},
+      {"key in other case", message("plugin:process|exit", {{"code", 0}}, "0123456789ABCDEFGHIJ"), main,
+       "invalid invoke key"},
       {"wrong key before ACL", message("plugin:process|kill", {}, "x"), main, "invalid invoke key"},
       {"ungranted", message("plugin:process|kill", {}), main, "Command plugin:process|kill not allowed by ACL"},
       {"other window", message("plugin:process|exit", {{"code", 0}}), {"second", "second", CallContext::Local},
@@ -68,7 +74,7 @@ TEST_F(DispatchTest, RefusalsInTheirOrder) {
       {"fraction", message("plugin:process|exit", {{"code", 1.5}}), main,
        invalid + "invalid type: floating point `1.5`, expected i32"},
       {"missing", message("plugin:process|exit", nlohmann::json::object()), main, invalid + "missing field `code`"},
-      {"no payload", {{"cmd", "plugin:process|exit"}, {"key", kKey}}, main, invalid + "missing field `code`"},
+      {"no payload", framed({{"cmd", "plugin:process|exit"}}), main, invalid + "missing field `code`"},
       {"string", message("plugin:process|exit", {{"code", "3"}}), main,
        invalid + "invalid type: string \"3\", expected i32"},
       {"too big", message("plugin:process|exit", {{"code", 2147483648LL}}), main,
@@ -83,7 +89,7 @@ TEST_F(DispatchTest, RefusalsInTheirOrder) {
       {"array", message("plugin:process|exit", {{"code", {1}}}), main, invalid + "invalid type: sequence, expected i32"},
       {"payload array", message("plugin:process|exit", {1, 2}), main,
        invalid + "invalid type: sequence, expected a map"},
-      {"command not text", {{"cmd", 5}, {"key", kKey}}, main, "invalid message: missing command name"},
+      {"command not text", framed({{"cmd", 5}}), main, "invalid message: missing command name"},
   };
   for (const auto& c : cases) {
     auto outcome = call(c.message, c.caller);
@@ -96,26 +102,28 @@ TEST_F(DispatchTest, RefusalsInTheirOrder) {
 
 TEST_F(DispatchTest, HostileMessagesAreRefusedNotFatal) {
   const std::string longText(200000, 'x');
+  const std::string key = kKey;
   std::string deep;
   for (int i = 0; i < 100000; ++i) deep += '[';
   const std::string cases[] = {
       "",
       "not json",
-      "{\"cmd\":",
-      "[]",
-      "null",
-      "\"text\"",
+      key,
+      key + "not json",
+      key + "{\"cmd\":",
+      key + "[]",
+      key + "null",
+      key + "\"text\"",
       "{\"cmd\":\"plugin:process|exit\",\"key\":\"" + longText + "\"}",
-      "{\"cmd\":\"" + longText + "\",\"key\":\"" + std::string(kKey) + "\"}",
-      deep,
-      "{\"a\":" + deep,
+      key + "{\"cmd\":\"" + longText.substr(0, 60000) + "\"}",
+      key + deep.substr(0, 60000),
+      key + "{\"a\":" + deep.substr(0, 60000),
       std::string(kMaxMessageBytes + 1, ' '),
-      std::string("{\"cmd\":\"plugin:process|exit\",\"key\":\"") + kKey + "\",\"payload\":{\"code\":\"" + longText +
-          "\"}}",
-      std::string("{\"cmd\":\"plugin:process|exit\",\"key\":\"") + kKey +
-          "\",\"payload\":{\"code\":123456789012345678901234567890}}",
-      std::string("{\"cmd\":\"plugin:process|exit\",\"key\":\"") + kKey + "\",\"payload\":{\"code\":\"\\ud800\"}}",
-      std::string("\xff\xfe{\"cmd\"}"),
+      key + "{\"cmd\":\"plugin:process|exit\",\"payload\":{\"code\":\"" + longText.substr(0, 60000) + "\"}}",
+      key + "{\"cmd\":\"plugin:process|exit\",\"payload\":{\"code\":123456789012345678901234567890}}",
+      key + "{\"cmd\":\"plugin:process|exit\",\"payload\":{\"code\":\"\\ud800\"}}",
+      key + std::string("\xff\xfe{\"cmd\"}"),
+      std::string(key.size(), '\0') + "{}",
   };
   for (const auto& text : cases) {
     auto outcome = dispatcher_.dispatch(text, {"main", "main", CallContext::Local});
@@ -123,6 +131,21 @@ TEST_F(DispatchTest, HostileMessagesAreRefusedNotFatal) {
     EXPECT_FALSE(outcome.error.empty());
     EXPECT_LT(outcome.error.size(), 400u) << "refusals stay short";
   }
+}
+
+TEST_F(DispatchTest, ChecksTheKeyBeforeParsingAndCapsTheSize) {
+  // A keyless message of nested arrays is refused for its key, without being
+  // read; the same message with the key is refused for its nesting.
+  const std::string nested(kMaxMessageBytes - 100, '[');
+  EXPECT_EQ(call(nested).error, "invalid invoke key");
+  EXPECT_EQ(call(kKey + nested).error, "invalid message: nested too deeply");
+  // The cap holds for keyed messages too; a call just under it still works.
+  const std::string exit = message("plugin:process|exit", {{"code", 4}, {"pad", ""}});
+  const std::string padding(kMaxMessageBytes - exit.size(), 'x');
+  const std::string full = message("plugin:process|exit", {{"code", 4}, {"pad", padding}});
+  ASSERT_EQ(full.size(), kMaxMessageBytes);
+  EXPECT_EQ(call(full + " ").error, "invalid message: too large");
+  EXPECT_EQ(call(full).kind, CommandOutcome::Kind::Exit);
 }
 
 TEST_F(DispatchTest, NothingIsHandledAfterAnAcceptedExit) {

@@ -8,6 +8,7 @@
 
 #include "embeddedPageStore.h"
 #include "pageStore.h"
+#include "schemeResponse.h"
 #include "sha256.h"
 
 namespace velvor {
@@ -44,8 +45,8 @@ class FixtureStore : public testing::Test {
     streams_.push_back(brotli(plain_.back()));
   }
   std::string body(std::string_view path) {
-    auto response = store_->respond(path);
-    return {response.body.begin(), response.body.end()};
+    auto bytes = answerPageRequest(*store_, path).bytes;
+    return {bytes.begin(), bytes.end()};
   }
 
   std::deque<std::string> keys_;
@@ -75,9 +76,8 @@ TEST_F(FixtureStore, ResolvesRequestPathsInOrder) {
       {"assets/app.js", "/index.html", "text/html"},
   };
   for (const auto& c : cases) {
-    auto response = store_->respond(c.path);
-    EXPECT_EQ(response.resolvedKey, c.resolved) << c.path;
-    EXPECT_EQ(response.contentType, c.type) << c.path;
+    EXPECT_EQ(store_->resolve(c.path)->key, c.resolved) << c.path;
+    EXPECT_EQ(answerPageRequest(*store_, c.path).mime, c.type) << c.path;
   }
   EXPECT_EQ(body("/about"), "about");
   EXPECT_EQ(body("/nothing"), "<!doctype html>entry");
@@ -143,9 +143,8 @@ TEST(EmbeddedStore, HoldsTheNineFilesOfTheShowWithTheirTypes) {
                         {"/irradiance.bin", "application/octet-stream"},
                         {"/brdf.bin", "application/octet-stream"}};
   for (const auto& c : media) {
-    auto response = store->respond(c.key);
-    EXPECT_EQ(response.resolvedKey, c.key);
-    EXPECT_EQ(response.contentType, c.type) << c.key;
+    EXPECT_EQ(store->resolve(c.key)->key, c.key);
+    EXPECT_EQ(answerPageRequest(*store, c.key).mime, c.type) << c.key;
   }
   int scripts = 0, styles = 0;
   for (const auto& entry : store->entries()) {
@@ -158,22 +157,22 @@ TEST(EmbeddedStore, HoldsTheNineFilesOfTheShowWithTheirTypes) {
 
 TEST(EmbeddedStore, AnswersLikeTheEntryDocumentPromises) {
   auto store = embeddedPageStore();
-  auto root = store->respond("/");
-  EXPECT_EQ(root.resolvedKey, "/index.html");
-  EXPECT_EQ(root.contentType, "text/html");
-  EXPECT_EQ(store->respond("/never-used-image.png").resolvedKey, "/index.html");
-  EXPECT_EQ(store->respond("/Favicon.ico").resolvedKey, "/index.html");
+  auto root = answerPageRequest(*store, "/");
+  EXPECT_EQ(store->resolve("/")->key, "/index.html");
+  EXPECT_EQ(root.mime, "text/html");
+  EXPECT_EQ(store->resolve("/never-used-image.png")->key, "/index.html");
+  EXPECT_EQ(store->resolve("/Favicon.ico")->key, "/index.html");
 
-  std::string document(root.body.begin(), root.body.end());
+  std::string document(root.bytes.begin(), root.bytes.end());
   const std::string marker = "src=\"./";
   auto start = document.find(marker + "assets/");
   ASSERT_NE(start, std::string::npos);
   start += marker.size();
   std::string scriptKey = "/" + document.substr(start, document.find('"', start) - start);
-  auto script = store->respond(scriptKey);
-  EXPECT_EQ(script.resolvedKey, scriptKey);
-  EXPECT_EQ(script.contentType, "text/javascript");
-  EXPECT_EQ(scriptHashSource(script.body), store->scriptHashSource());
+  auto script = answerPageRequest(*store, scriptKey);
+  EXPECT_EQ(store->resolve(scriptKey)->key, scriptKey);
+  EXPECT_EQ(script.mime, "text/javascript");
+  EXPECT_EQ(scriptHashSource(script.bytes), store->scriptHashSource());
 }
 
 }  // namespace

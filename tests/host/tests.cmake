@@ -4,9 +4,15 @@ include(GoogleTest)
 add_executable(host_tests
   tests/host/bridgeScript_test.cpp
   tests/host/commandDispatch_test.cpp
+  tests/host/consoleLine_test.cpp
+  tests/host/exitStatus_test.cpp
   tests/host/hostContext_test.cpp
+  tests/host/navigationPolicy_test.cpp
   tests/host/pageStore_test.cpp
   tests/host/permissionTable_test.cpp
+  tests/host/processStatus_test.cpp
+  tests/host/schemeResponse_test.cpp
+  tests/host/webProcessCrashes_test.cpp
   tests/host/z85_test.cpp)
 target_link_libraries(host_tests PRIVATE velvor_lib velvor_page_store GTest::gtest_main PkgConfig::BROTLI_ENC_TESTS)
 target_compile_definitions(host_tests PRIVATE VELVOR_DIST_DIR="${CMAKE_SOURCE_DIR}/dist")
@@ -34,7 +40,8 @@ add_custom_command(
   COMMAND ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:sample_rate=44100:duration=4
           -c:a libmp3lame -b:a 96k ${VELVOR_TEST_PAGE_DIR}/tone.mp3
   COMMAND ${CMAKE_COMMAND} -E touch ${VELVOR_TEST_PAGE_STAMP}
-  DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/hostpage/index.html ${CMAKE_SOURCE_DIR}/tests/e2e/hostpage/assets/test.js
+  DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/hostpage/index.html ${CMAKE_SOURCE_DIR}/tests/e2e/hostpage/frame.html
+          ${CMAKE_SOURCE_DIR}/tests/e2e/hostpage/assets/test.js
   COMMENT "Preparing the host test page"
   VERBATIM)
 velvor_executable(velvor-testpage ${VELVOR_TEST_PAGE_DIR} ${VELVOR_TEST_PAGE_STAMP})

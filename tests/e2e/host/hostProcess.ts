@@ -4,36 +4,67 @@ import path from 'node:path';
 export const repoRoot = path.resolve(import.meta.dirname, '../../..');
 export const buildDir = process.env.VELVOR_BUILD_DIR ?? path.join(repoRoot, 'build');
 
-// One running host executable with its standard output collected by line.
+export interface HostOptions {
+  /** argv[0] as the program sees it (the executable's path by default). */
+  argv0?: string;
+  /** Variables added to this process's environment. */
+  env?: Record<string, string>;
+}
+
+// One running host executable with its standard output and standard error
+// collected by line.
 export class HostProcess {
+  /** Standard output: the page's console lines. */
   readonly lines: string[] = [];
+  /** Standard error: the host's own messages (and its libraries'). */
+  readonly errorLines: string[] = [];
   readonly exited: Promise<number | null>;
+  readonly pid: number;
   private readonly child: ChildProcess;
   private waiters: Array<() => void> = [];
 
-  constructor(executable: string) {
-    this.child = spawn(path.join(buildDir, executable), [], { stdio: ['ignore', 'pipe', 'pipe'] });
+  // `executable`: a file name in the build folder, or a path.
+  constructor(executable: string, options: HostOptions = {}) {
+    this.child = spawn(path.resolve(buildDir, executable), [], {
+      stdio: ['ignore', 'pipe', 'pipe'],
+      argv0: options.argv0,
+      env: { ...process.env, ...options.env },
+    });
+    this.pid = this.child.pid!;
+    this.collect(this.child.stdout!, this.lines);
+    this.collect(this.child.stderr!, this.errorLines);
+    this.exited = new Promise((resolve) => this.child.on('exit', (code) => resolve(code)));
+  }
+
+  private collect(stream: NodeJS.ReadableStream, into: string[]): void {
     let pending = '';
-    this.child.stdout!.on('data', (chunk: Buffer) => {
+    stream.on('data', (chunk: Buffer) => {
       pending += chunk.toString('utf8');
       const parts = pending.split('\n');
       pending = parts.pop()!;
-      this.lines.push(...parts);
+      into.push(...parts);
       for (const wake of this.waiters.splice(0)) wake();
     });
-    this.child.stderr!.resume();
-    this.exited = new Promise((resolve) => this.child.on('exit', (code) => resolve(code)));
   }
 
   // Resolves with the first line that satisfies the test, or rejects after the timeout.
   // Lines before `from` are not considered.
-  async waitForLine(test: (line: string) => boolean, timeoutMs: number, from = 0): Promise<string> {
+  waitForLine(test: (line: string) => boolean, timeoutMs: number, from = 0): Promise<string> {
+    return this.waitIn(this.lines, test, timeoutMs, from);
+  }
+
+  // The same on standard error.
+  waitForErrorLine(test: (line: string) => boolean, timeoutMs: number, from = 0): Promise<string> {
+    return this.waitIn(this.errorLines, test, timeoutMs, from);
+  }
+
+  private async waitIn(lines: string[], test: (line: string) => boolean, timeoutMs: number, from: number): Promise<string> {
     const deadline = Date.now() + timeoutMs;
     for (;;) {
-      const found = this.lines.slice(from).find(test);
+      const found = lines.slice(from).find(test);
       if (found !== undefined) return found;
       const left = deadline - Date.now();
-      if (left <= 0) throw new Error(`no matching line within ${timeoutMs} ms; got:\n${this.lines.join('\n')}`);
+      if (left <= 0) throw new Error(`no matching line within ${timeoutMs} ms; got:\n${lines.join('\n')}`);
       await new Promise<void>((resolve) => {
         const timer = setTimeout(resolve, Math.min(left, 500));
         this.waiters.push(() => {
@@ -77,6 +108,17 @@ export function screenSize(): { width: number; height: number } {
   };
 }
 
+// The host writes each console message as one line, escaped: a backslash as
+// "\\", line feed, carriage return and tab as "\n", "\r", "\t", other
+// control characters as "\uXXXX" and bytes that are not UTF-8 as "\xXX".
+export function unescapeLogText(text: string): string {
+  const named: Record<string, string> = { n: '\n', r: '\r', t: '\t' };
+  return text.replace(/\\(?:u([0-9a-f]{4})|x([0-9a-f]{2})|(.))/g, (_, unicode: string, byte: string, other: string) =>
+    unicode ? String.fromCharCode(parseInt(unicode, 16)) : byte ? String.fromCharCode(parseInt(byte, 16)) : (named[other] ?? other),
+  );
+}
+
+// The text of a console line of the page, or undefined for other lines.
 export function consoleText(line: string): string | undefined {
-  return line.startsWith('[console] ') ? line.slice('[console] '.length) : undefined;
+  return line.startsWith('[console] ') ? unescapeLogText(line.slice('[console] '.length)) : undefined;
 }

@@ -65,10 +65,8 @@ async function copyPose(): Promise<{ time: number; text: string }> {
   const from = host.lines.length;
   xdotool('key', 'c');
   const line = await host.waitForLine((l) => consoleText(l)?.startsWith('Copied to clipboard: ') === true, 20_000, from);
-  // The pose text spans five lines of output.
-  const start = host.lines.indexOf(line, from);
-  await host.waitForLine((l) => l === '}', 10_000, start);
-  const text = host.lines.slice(start, host.lines.indexOf('}', start) + 1).join('\n').slice('[console] Copied to clipboard: '.length);
+  // The five lines of the pose arrive as one console line.
+  const text = consoleText(line)!.slice('Copied to clipboard: '.length);
   const time = Number(text.match(/^time: (.*),$/m)?.[1]);
   return { time, text };
 }
@@ -97,21 +95,25 @@ function standardDeviation(image: Buffer): number {
 
 beforeAll(async () => {
   logDir = await mkdtemp(join(tmpdir(), 'velvor-show-'));
-  // The web process inherits these; only the sinks' and the media player's categories are logged.
-  const saved = { GST_DEBUG: process.env.GST_DEBUG, GST_DEBUG_FILE: process.env.GST_DEBUG_FILE, GST_DEBUG_NO_COLOR: process.env.GST_DEBUG_NO_COLOR };
-  Object.assign(process.env, { GST_DEBUG: 'basesink:5,webkitmediaplayer:5', GST_DEBUG_FILE: join(logDir, 'media.log'), GST_DEBUG_NO_COLOR: '1' });
-  host = new HostProcess('velvor');
-  for (const [name, value] of Object.entries(saved)) {
-    if (value === undefined) delete process.env[name];
-    else process.env[name] = value;
-  }
+  // The web process inherits these; only the sinks' and the media player's
+  // categories are logged. It runs in WebKit's sandbox, which sees the host's
+  // cache folder but not the rest of /tmp, so the log is written there.
+  host = new HostProcess('velvor', {
+    env: {
+      XDG_CACHE_HOME: logDir,
+      GST_DEBUG: 'basesink:5,webkitmediaplayer:5',
+      GST_DEBUG_FILE: join(logDir, 'media.log'),
+      GST_DEBUG_NO_COLOR: '1',
+    },
+  });
   await host.waitForLine((line) => consoleText(line) === SEEK_EVENT || line.startsWith('[page error]'), FIRST_FRAME_TIMEOUT);
   firstFrameLine = consoleLines().indexOf(SEEK_EVENT);
 }, FIRST_FRAME_TIMEOUT + 10_000);
 
 afterAll(async () => {
   host?.kill();
-  if (logDir) await rm(logDir, { recursive: true, force: true });
+  // The web process may still be writing its shader cache for a moment after the host ends.
+  if (logDir) await rm(logDir, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 });
 });
 
 describe('the show in its window', () => {

@@ -1,5 +1,6 @@
-// Exercises the host bridge and the media path; every finding is one
-// console line "check <name> <json>" that the host test reads from stdout.
+// Exercises the host bridge, the navigation policy, WebGL 2 and the media
+// path; every finding is one console line "check <name> <json>" that the host
+// test reads from stdout.
 const report = (name, value) => console.log('check ' + name + ' ' + JSON.stringify(value));
 
 async function outcome(call) {
@@ -11,11 +12,16 @@ async function outcome(call) {
 }
 
 const invoke = (command, args) => window.hostBridge.invoke(command, args);
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// An address of another origin; nothing needs to listen there, since the
+// host refuses to go there at all.
+const REMOTE = 'http://127.0.0.1:47813';
 
 window.addEventListener('keydown', (event) => {
   console.log('Key pressed:', event.key);
   if (event.key === 'Escape') invoke('plugin:process|exit', { code: 0 });
   if (event.key === '3') invoke('plugin:process|exit', { code: 3 });
+  if (event.key === '4') invoke('plugin:process|exit', { code: 256 });
   if (event.key === 'r') invoke('plugin:process|restart', {});
 });
 
@@ -27,11 +33,139 @@ async function checkBridge() {
   report('huge-code', await outcome(() => invoke('plugin:process|exit', { code: 2 ** 31 })));
   report('ungranted', await outcome(() => invoke('plugin:process|kill', {})));
   report('unregistered', await outcome(() => invoke('plugin:window|title', {})));
-  const forged = JSON.stringify({ cmd: 'plugin:process|exit', payload: { code: 9 }, key: 'AAAAAAAAAAAAAAAAAAAA' });
-  report('wrong-key', await outcome(() => window.webkit.messageHandlers.hostBridge.postMessage(forged)));
-  const keyless = JSON.stringify({ cmd: 'plugin:process|exit', payload: { code: 9 } });
-  report('no-key', await outcome(() => window.webkit.messageHandlers.hostBridge.postMessage(keyless)));
-  report('not-json', await outcome(() => window.webkit.messageHandlers.hostBridge.postMessage('{"cmd":')));
+  // No message handler exists in the page's own script world.
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  report('page-world', {
+    webkit: typeof window.webkit,
+    hostBridge: typeof (handlers && handlers.hostBridge),
+    hostConsole: typeof (handlers && handlers.hostConsole),
+    ownKeys: Object.getOwnPropertyNames(window.hostBridge),
+  });
+}
+
+// Script that hooks JSON.stringify, Object.prototype.toJSON and a `key`
+// accessor on Object.prototype before a call: what it sees must never hold
+// the invoke key, while the call itself still carries a valid one.
+async function checkHooks() {
+  const seen = [];
+  const originalStringify = JSON.stringify;
+  JSON.stringify = function (value, ...rest) {
+    seen.push(value);
+    return originalStringify.call(this, value, ...rest);
+  };
+  Object.defineProperty(Object.prototype, 'toJSON', {
+    configurable: true,
+    value: function () {
+      seen.push(this);
+      return this;
+    },
+  });
+  Object.defineProperty(Object.prototype, 'key', {
+    configurable: true,
+    get() {
+      seen.push({ readKey: true });
+      return undefined;
+    },
+    set(value) {
+      seen.push({ wroteKey: value });
+    },
+  });
+  const result = await outcome(() => invoke('plugin:process|kill', {}));
+  delete Object.prototype.toJSON;
+  delete Object.prototype.key;
+  JSON.stringify = originalStringify;
+  const objects = seen.filter((value) => value && typeof value === 'object');
+  report('hooks', {
+    result,
+    sawTheCall: objects.some((value) => value.command === 'plugin:process|kill'),
+    fieldsSeen: [...new Set(objects.flatMap((value) => Object.keys(value)))].sort(),
+    textsSeen: seen.filter((value) => typeof value === 'string'),
+  });
+}
+
+// Frames of every kind that could try the bridge. Each attacking frame
+// reports to the top frame if it ever runs; the local one reports what it sees.
+async function checkFrames() {
+  const messages = [];
+  window.addEventListener('message', (event) => messages.push(event.data));
+  const attack = (name) =>
+    `<script>
+      const handlers = window.webkit && window.webkit.messageHandlers;
+      const tries = [];
+      try { handlers.hostBridge.postMessage('AAAAAAAAAAAAAAAAAAAA{"cmd":"plugin:process|exit","payload":{"code":42}}'); tries.push('handler'); } catch (e) {}
+      try { parent.hostBridge.invoke('plugin:process|exit', { code: 42 }); tries.push('parent bridge'); } catch (e) {}
+      try { parent.document.dispatchEvent(new CustomEvent('velvor-bridge:call', { detail: '{"id":1,"command":"plugin:process|exit","args":{"code":42}}' })); tries.push('parent document'); } catch (e) {}
+      parent.postMessage({ frame: '${name}', ran: true, tries }, '*');
+    </scr` + `ipt>`;
+  const frames = {
+    data: { src: 'data:text/html,' + encodeURIComponent(attack('data') + '<!--' + 'x'.repeat(300) + '-->') },
+    srcdoc: { srcdoc: attack('srcdoc') },
+    sandboxed: { srcdoc: attack('sandboxed'), sandbox: 'allow-scripts' },
+    blob: { src: URL.createObjectURL(new Blob([attack('blob')], { type: 'text/html' })) },
+    remote: { src: REMOTE + '/attack.html' },
+    local: { src: './frame.html' },
+  };
+  for (const [name, attributes] of Object.entries(frames)) {
+    const frame = document.createElement('iframe');
+    frame.name = name;
+    for (const [attribute, value] of Object.entries(attributes)) frame.setAttribute(attribute, value);
+    document.body.appendChild(frame);
+  }
+  // A frame of the same origin without a document of its own.
+  const blank = document.createElement('iframe');
+  document.body.appendChild(blank);
+  const blankHandlers = blank.contentWindow.webkit && blank.contentWindow.webkit.messageHandlers;
+  blank.contentWindow.console.log('check blank-frame-console forwarded');
+  await sleep(3000);
+  report('frames', {
+    messages,
+    blank: { hostBridge: typeof (blankHandlers && blankHandlers.hostBridge), bridge: typeof blank.contentWindow.hostBridge },
+  });
+}
+
+// Navigations away from the local page: a remote address and a new window.
+async function checkNavigation() {
+  const before = location.href;
+  location.href = REMOTE + '/steal?from=top';
+  await sleep(1500);
+  const opened = window.open(REMOTE + '/steal?from=open');
+  report('navigation', { stayed: location.href === before, opened: opened !== null });
+}
+
+// A WebGL 2 context draws with a GLSL ES 3.00 shader into a float target and
+// reads the pixel back.
+function checkWebGL2() {
+  const canvas = document.createElement('canvas');
+  canvas.width = canvas.height = 4;
+  const gl = canvas.getContext('webgl2');
+  if (!gl) return report('webgl2', { context: false });
+  const floatTargets = gl.getExtension('EXT_color_buffer_float') !== null;
+  const shader = (type, source) => {
+    const made = gl.createShader(type);
+    gl.shaderSource(made, source);
+    gl.compileShader(made);
+    return made;
+  };
+  const program = gl.createProgram();
+  gl.attachShader(program, shader(gl.VERTEX_SHADER, '#version 300 es\nin vec2 p;\nvoid main() { gl_Position = vec4(p, 0.0, 1.0); }'));
+  gl.attachShader(program, shader(gl.FRAGMENT_SHADER, '#version 300 es\nprecision highp float;\nout vec4 color;\nvoid main() { color = vec4(0.25, 0.5, 2.0, 1.0); }'));
+  gl.linkProgram(program);
+  gl.useProgram(program);
+  gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
+  gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 3, -1, -1, 3]), gl.STATIC_DRAW);
+  gl.enableVertexAttribArray(0);
+  gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
+  const texture = gl.createTexture();
+  gl.bindTexture(gl.TEXTURE_2D, texture);
+  gl.texStorage2D(gl.TEXTURE_2D, 1, gl.RGBA16F, 4, 4);
+  gl.bindFramebuffer(gl.FRAMEBUFFER, gl.createFramebuffer());
+  gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, texture, 0);
+  const complete = gl.checkFramebufferStatus(gl.FRAMEBUFFER) === gl.FRAMEBUFFER_COMPLETE;
+  gl.viewport(0, 0, 4, 4);
+  gl.drawArrays(gl.TRIANGLES, 0, 3);
+  const pixel = new Float32Array(4);
+  gl.readPixels(1, 1, 1, 1, gl.RGBA, gl.FLOAT, pixel);
+  report('webgl2', { context: true, version: gl.getParameter(gl.VERSION), floatTargets, complete, pixel: [...pixel] });
 }
 
 function waitFor(condition, timeoutMs) {
@@ -57,5 +191,9 @@ async function checkMedia() {
 }
 
 await checkBridge();
+await checkHooks();
+await checkFrames();
+await checkNavigation();
+checkWebGL2();
 await checkMedia();
 report('done', true);

@@ -1,0 +1,232 @@
+// Turns placed proxies into instance data. World matrices come out of the same
+// Matrix4 operations, in the same order, as three.js's updateMatrixWorld on the
+// scene nodes the proxies stand for (compose the local matrix, then parent ×
+// local), so the float32 instance arrays hold the very same bits.
+import { Matrix4, Quaternion, Vector3, type Color, type PointLight } from 'three';
+import { defaultInstanceAttributes, type InstanceAttribute } from '../render/gBuffer';
+import type { ProxyKind, ProxyMaterial, ProxyObject, PropGroup } from './props';
+import type { CitySurfaceMaterial } from './surfaceMaterials';
+
+/** A lamp light volume's radius per unit of intensity, before its ancestors' scales. */
+export const staticLightRadiusPerIntensity = 4;
+
+/** Float32 values appended one instance at a time. */
+class Float32List {
+  #values = new Float32Array(1024);
+  #length = 0;
+
+  push(value: number): void {
+    this.#room(1)[this.#length++] = value;
+  }
+
+  pushColor(color: Color): void {
+    color.toArray(this.#room(3), this.#length);
+    this.#length += 3;
+  }
+
+  pushMatrix(matrix: Matrix4): void {
+    matrix.toArray(this.#room(16), this.#length);
+    this.#length += 16;
+  }
+
+  toArray(): Float32Array {
+    return this.#values.slice(0, this.#length);
+  }
+
+  #room(count: number): Float32Array {
+    if (this.#length + count > this.#values.length) {
+      const grown = new Float32Array(Math.max(2 * this.#values.length, this.#length + count));
+      grown.set(this.#values);
+      this.#values = grown;
+    }
+    return this.#values;
+  }
+}
+
+/**
+ * Proxies of one instanced mesh, in scene order. The first proxy's surface
+ * material decides for all: the per-instance attributes it declares, or the
+ * standard material's colour and emission when it has none or declares none.
+ */
+export class PlacedProxies {
+  readonly customShader: CitySurfaceMaterial | null;
+  readonly attributes: readonly InstanceAttribute[];
+  #count = 0;
+  readonly #matrices = new Float32List();
+  readonly #values: Float32List[];
+
+  constructor(first: ProxyMaterial) {
+    this.customShader = first.customShader;
+    const declared = this.customShader?.instanceAttributes ?? [];
+    this.attributes = declared.length > 0 ? declared : defaultInstanceAttributes;
+    this.#values = this.attributes.map(() => new Float32List());
+  }
+
+  get count(): number {
+    return this.#count;
+  }
+
+  /**
+   * Copies the world matrix, and from the material record the values the
+   * attribute list names: a number as one float, a colour as linear r, g, b.
+   */
+  add(matrixWorld: Matrix4, material: ProxyMaterial): void {
+    this.#count++;
+    this.#matrices.pushMatrix(matrixWorld);
+    const record = material as unknown as Record<string, unknown>;
+    const attributes = this.attributes;
+    for (let a = 0; a < attributes.length; a++) {
+      const { name, size } = attributes[a];
+      const values = this.#values[a];
+      const value = record[name];
+      let written = 0;
+      if (typeof value === 'number') {
+        values.push(value);
+        written = 1;
+      } else if (size >= 3 && isColor(value)) {
+        values.pushColor(value);
+        written = 3;
+      }
+      for (; written < size; written++) values.push(0);
+    }
+  }
+
+  /** 16 floats per instance, column by column. */
+  matrixArray(): Float32Array {
+    return this.#matrices.toArray();
+  }
+
+  /** The values of attribute `a` of the list, `size` floats per instance. */
+  attributeArray(a: number): Float32Array {
+    return this.#values[a].toArray();
+  }
+}
+
+function isColor(value: unknown): value is Color {
+  return (value as Color | undefined)?.isColor === true;
+}
+
+/** Lights of one light-volume set, in order: world matrix, linear colour, intensity, flicker intensity. */
+export class PlacedLights {
+  readonly #matrices = new Float32List();
+  readonly #colors = new Float32List();
+  readonly #intensities = new Float32List();
+  readonly #flickers = new Float32List();
+  #count = 0;
+
+  /** Point lights with current world matrices; a light without a flicker intensity in its user data gets 0. */
+  static of(lights: readonly PointLight[]): PlacedLights {
+    const placed = new PlacedLights();
+    for (const light of lights) {
+      const flicker: unknown = light.userData.flickerIntensity;
+      placed.add(light.matrixWorld, light.color, light.intensity, typeof flicker === 'number' ? flicker : 0);
+    }
+    return placed;
+  }
+
+  get count(): number {
+    return this.#count;
+  }
+
+  add(matrixWorld: Matrix4, color: Color, intensity: number, flickerIntensity: number): void {
+    this.#count++;
+    this.#matrices.pushMatrix(matrixWorld);
+    this.#colors.pushColor(color);
+    this.#intensities.push(intensity);
+    this.#flickers.push(flickerIntensity);
+  }
+
+  matrixArray(): Float32Array {
+    return this.#matrices.toArray();
+  }
+
+  colorArray(): Float32Array {
+    return this.#colors.toArray();
+  }
+
+  intensityArray(): Float32Array {
+    return this.#intensities.toArray();
+  }
+
+  flickerArray(): Float32Array {
+    return this.#flickers.toArray();
+  }
+}
+
+const origin = new Vector3();
+const unrotated = new Quaternion();
+const lightScale = new Vector3();
+const quaternion = new Quaternion();
+const local = new Matrix4();
+const lightWorld = new Matrix4();
+
+/**
+ * Collects placed proxies by kind (boxes also by surface material) and the
+ * lamps' lights, in the depth-first order of the scene they stand for: each
+ * proxy before its children, children in the order they were added.
+ */
+export class ProxyPlacement {
+  /** Boxes by their surface material's name ("default" without one), in the order of each name's first box. */
+  readonly boxes = new Map<string, PlacedProxies>();
+  spheres: PlacedProxies | null = null;
+  cylinders: PlacedProxies | null = null;
+  /** The lamps' lights, each scaled to its light volume: 4 × intensity times its ancestors' scales. */
+  readonly lights = new PlacedLights();
+  /** One world matrix per depth below the placed proxy. */
+  readonly #worlds: Matrix4[] = [];
+
+  get boxCount(): number {
+    let count = 0;
+    for (const boxes of this.boxes.values()) count += boxes.count;
+    return count;
+  }
+
+  /** Places the proxies a group holds under its current world matrix, then lets go of them. */
+  placeGroup(group: PropGroup): void {
+    for (const proxy of group.proxies) this.place(proxy, group.matrixWorld);
+    group.proxies.length = 0;
+  }
+
+  /**
+   * Places a proxy and its descendants under a parent with this world matrix.
+   * A kindless proxy's scene node gets its matrices as three.js would give them.
+   */
+  place(proxy: ProxyObject, parentWorld: Matrix4, depth = 0): void {
+    let world: Matrix4;
+    if (proxy.node !== null) {
+      const node = proxy.node;
+      node.updateMatrix();
+      world = node.matrixWorld.multiplyMatrices(parentWorld, node.matrix);
+      node.matrixWorldNeedsUpdate = false;
+    } else {
+      world = this.#worldAt(depth);
+      local.compose(proxy.position, quaternion.setFromEuler(proxy.rotation), proxy.scale);
+      world.multiplyMatrices(parentWorld, local);
+      this.#listOf(proxy.kind as ProxyKind, proxy.material).add(world, proxy.material);
+    }
+    const light = proxy.light;
+    if (light !== null) {
+      lightScale.setScalar(staticLightRadiusPerIntensity * light.intensity);
+      local.compose(origin, unrotated, lightScale);
+      this.lights.add(lightWorld.multiplyMatrices(world, local), light.color, light.intensity, light.flickerIntensity);
+    }
+    for (const child of proxy.children) this.place(child, world, depth + 1);
+  }
+
+  #listOf(kind: ProxyKind, material: ProxyMaterial): PlacedProxies {
+    if (kind === 'sphere') return (this.spheres ??= new PlacedProxies(material));
+    if (kind === 'cylinder') return (this.cylinders ??= new PlacedProxies(material));
+    const name = material.customShader?.name ?? 'default';
+    let boxes = this.boxes.get(name);
+    if (boxes === undefined) {
+      boxes = new PlacedProxies(material);
+      this.boxes.set(name, boxes);
+    }
+    return boxes;
+  }
+
+  #worldAt(depth: number): Matrix4 {
+    while (this.#worlds.length <= depth) this.#worlds.push(new Matrix4());
+    return this.#worlds[depth];
+  }
+}

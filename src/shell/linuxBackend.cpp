@@ -1,0 +1,357 @@
+#include "linuxBackend.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "consoleLine.h"
+#include "exitStatus.h"
+#include "gobjectPtr.h"
+#include "linuxScripts.h"
+#include "localOrigin.h"
+#include "navigationPolicy.h"
+#include "schemeResponse.h"
+#include "webProcessCrashes.h"
+
+namespace velvor {
+namespace {
+
+// The isolated script world of the bridge and of the host's message handlers.
+constexpr const char* kBridgeWorld = "velvor-bridge";
+constexpr const char* kCommandHandler = "hostBridge";
+constexpr const char* kConsoleHandler = "hostConsole";
+
+using UserScriptPtr = std::unique_ptr<WebKitUserScript, ReleaseWith<webkit_user_script_unref>>;
+// A toplevel window is owned by GTK's list of toplevels until destroyed.
+using WindowPtr = std::unique_ptr<GtkWidget, ReleaseWith<gtk_widget_destroy>>;
+
+// Hands the bytes to GLib without a copy; GLib releases them with the GBytes.
+GBytesPtr bytesOf(std::vector<std::uint8_t> bytes) {
+  using Bytes = std::vector<std::uint8_t>;
+  auto owned = std::make_unique<Bytes>(std::move(bytes));
+  auto* data = owned->data();
+  auto size = owned->size();
+  auto release = [](gpointer held) { std::unique_ptr<Bytes>(static_cast<Bytes*>(held)); };
+  return GBytesPtr(g_bytes_new_with_free_func(data, size, release, owned.release()));
+}
+
+WebProcessEnd endReason(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED: return WebProcessEnd::Crashed;
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return WebProcessEnd::ExceededMemoryLimit;
+    default: return WebProcessEnd::TerminatedByHost;
+  }
+}
+
+void logLine(std::FILE* stream, const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stream);
+  std::fputc('\n', stream);
+  std::fflush(stream);
+}
+
+}  // namespace
+
+struct LinuxBackend::State {
+  State(LinuxBackend& backend, const HostContext& context, std::string bridgeScript, CommandDispatcher& dispatcher,
+        const ProcessImage& image)
+      : backend(backend),
+        context(context),
+        bridgeScript(std::move(bridgeScript)),
+        dispatcher(dispatcher),
+        image(image) {}
+
+  LinuxBackend& backend;
+  const HostContext& context;
+  std::string bridgeScript;
+  CommandDispatcher& dispatcher;
+  const ProcessImage& image;
+  const HostWindowSettings* settings = nullptr;
+  std::string entryAddress;
+
+  // Released in reverse order: the window (and the web view it holds) first.
+  GObjectPtr<WebKitWebContext> webContext;
+  GObjectPtr<WebKitUserContentManager> contentManager;
+  GObjectPtr<GdkPixbuf> icon;
+  WindowPtr window;
+  WebKitWebView* webView = nullptr;  // held by the window
+
+  WebProcessCrashes crashes;
+
+  std::mutex exitLock;
+  std::optional<AppExit> requestedExit;  // the first request, until the loop takes it
+  std::optional<AppExit> exit;           // taken by the event loop
+
+  void release() {
+    webView = nullptr;
+    window.reset();
+    icon.reset();
+    contentManager.reset();
+    webContext.reset();
+  }
+
+  // The event loop takes the first exit request.
+  static gboolean takeExitRequest(gpointer data) {
+    auto* state = static_cast<State*>(data);
+    std::lock_guard lock(state->exitLock);
+    if (!state->exit && state->requestedExit) {
+      state->exit = state->requestedExit;
+      gtk_main_quit();
+    }
+    return G_SOURCE_REMOVE;
+  }
+
+  // When the event loop cannot take a request: release the window and end
+  // (or start again) at once.
+  [[noreturn]] void endNow(AppExit now) {
+    release();
+    endProcess(now, image);
+  }
+
+  void requestExitOrEndNow(AppExit request) {
+    if (!backend.requestExit(request)) endNow(request);
+  }
+
+  // --- GTK and WebKit signals ---
+
+  static void onPageRequest(WebKitURISchemeRequest* request, gpointer data) {
+    auto* state = static_cast<State*>(data);
+    const gchar* path = webkit_uri_scheme_request_get_path(request);
+    SchemeResponse answer = answerPageRequest(*state->context.pageStore, path ? path : "/");
+    GBytesPtr bytes = bytesOf(std::move(answer.bytes));
+    auto length = static_cast<gint64>(g_bytes_get_size(bytes.get()));
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+    GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), length));
+    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);
+    webkit_uri_scheme_response_set_content_type(response.get(), answer.mime.c_str());
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+  }
+
+  static gboolean onCommandMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                   gpointer data) {
+    auto* state = static_cast<State*>(data);
+    GCharPtr text(jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr);
+    const gchar* address = state->webView ? webkit_web_view_get_uri(state->webView) : nullptr;
+    CallerIdentity caller{
+        .windowLabel = state->settings->label,
+        .webviewLabel = state->settings->label,
+        .context = address && isLocalAddress(address) ? CallContext::Local : CallContext::Remote,
+    };
+    CommandOutcome outcome = text ? state->dispatcher.dispatch(text.get(), caller)
+                                  : CommandOutcome::refuse("invalid message: not a text");
+    switch (outcome.kind) {
+      case CommandOutcome::Kind::Reply: {
+        std::string json = outcome.result.is_null() ? "null" : outcome.result.dump();
+        GObjectPtr<JSCValue> value(jsc_value_new_from_json(jsc_value_get_context(message), json.c_str()));
+        webkit_script_message_reply_return_value(reply, value.get());
+        break;
+      }
+      case CommandOutcome::Kind::Refuse:
+        webkit_script_message_reply_return_error_message(reply, outcome.error.c_str());
+        break;
+      case CommandOutcome::Kind::Exit:
+        // The event loop ends the process; the call never completes.
+        state->requestExitOrEndNow({.code = outcome.exitCode, .restart = false});
+        break;
+      case CommandOutcome::Kind::Restart:
+        state->requestExitOrEndNow({.code = kRestartExitCode, .restart = true});
+        break;
+    }
+    return TRUE;
+  }
+
+  static void onConsoleMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+    JSCValue* message = webkit_javascript_result_get_js_value(result);
+    GCharPtr text(jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr);
+    if (!text) return;
+    auto parsed = nlohmann::json::parse(text.get(), nullptr, false);
+    if (!parsed.is_object()) return;
+    auto level = parsed.find("level");
+    auto line = parsed.find("text");
+    if (level == parsed.end() || !level->is_string() || line == parsed.end() || !line->is_string()) return;
+    logLine(stdout, formatConsoleLine(level->get_ref<const std::string&>(), line->get_ref<const std::string&>()));
+  }
+
+  static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;  // the default: show what may be shown
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const gchar* address = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    NavigationDecision verdict =
+        decideNavigation(address ? address : "",
+                         type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? NavigationKind::NewWindow
+                                                                               : NavigationKind::Frame);
+    if (verdict.allowed) {
+      webkit_policy_decision_use(decision);
+    } else {
+      logLine(stderr, verdict.logLine);
+      webkit_policy_decision_ignore(decision);
+    }
+    return TRUE;
+  }
+
+  static void onWebProcessTerminated(WebKitWebView* webView, WebKitWebProcessTerminationReason reason,
+                                     gpointer data) {
+    auto* state = static_cast<State*>(data);
+    auto response = state->crashes.onEnd(endReason(reason), std::chrono::steady_clock::now());
+    logLine(stderr, response.message);
+    if (response.action == WebProcessCrashes::Action::Reload) {
+      webkit_web_view_load_uri(webView, state->entryAddress.c_str());
+    } else {
+      state->requestExitOrEndNow({.code = kFailureExitStatus, .restart = false});
+    }
+  }
+
+  static gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
+    static_cast<State*>(data)->requestExitOrEndNow({.code = 0, .restart = false});
+    return TRUE;
+  }
+};
+
+BridgeValues LinuxBackend::bridgeValues(const std::string& key) {
+  // Captured when the bridge is installed, so nothing changed later can
+  // redirect a call.
+  return {.postMessageFunction = std::string("((handler, post, apply) => (message) => apply(post, handler, [message]))"
+                                             "(window.webkit.messageHandlers.") +
+                                 kCommandHandler + ", window.webkit.messageHandlers." + kCommandHandler +
+                                 ".postMessage, Reflect.apply)",
+          .osName = "linux",
+          .fetchChannelDataCommand = "plugin:channel|fetch",
+          .invokeKey = key};
+}
+
+LinuxBackend::LinuxBackend(const HostContext& context, std::string bridgeScript, CommandDispatcher& dispatcher,
+                           const ProcessImage& image)
+    : state_(std::make_unique<State>(*this, context, std::move(bridgeScript), dispatcher, image)) {}
+
+LinuxBackend::~LinuxBackend() { state_->release(); }
+
+std::optional<std::string> LinuxBackend::buildImpl() {
+  State& s = *state_;
+  if (s.context.windows.empty()) return "no window is configured";
+  s.settings = &s.context.windows.front();
+  const HostWindowSettings& settings = *s.settings;
+  s.entryAddress = std::string(kLocalAddressPrefix) + settings.entryDocument;
+
+  // The web context: own data folders, the page's scheme, WebKit's sandbox
+  // for the web process.
+  GCharPtr dataDir(g_build_filename(g_get_user_data_dir(), s.context.identifier.c_str(), nullptr));
+  GCharPtr cacheDir(g_build_filename(g_get_user_cache_dir(), s.context.identifier.c_str(), nullptr));
+  GObjectPtr<WebKitWebsiteDataManager> dataManager(WEBKIT_WEBSITE_DATA_MANAGER(
+      g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", dataDir.get(), "base-cache-directory",
+                   cacheDir.get(), nullptr)));
+  s.webContext.reset(webkit_web_context_new_with_website_data_manager(dataManager.get()));
+  webkit_web_context_set_sandbox_enabled(s.webContext.get(), TRUE);
+  const std::string scheme(kLocalScheme);
+  webkit_web_context_register_uri_scheme(s.webContext.get(), scheme.c_str(), &State::onPageRequest, &s, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(s.webContext.get());
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+
+  // The scripts, all in the local top frame only: the bridge and its relay
+  // in the isolated world, the page's side and the media workaround in the
+  // page's world.
+  const std::string localPages = std::string(kLocalAddressPrefix) + "*";
+  const gchar* const allowList[] = {localPages.c_str(), nullptr};
+  const std::string isolated = s.bridgeScript + "\n" + std::string(bridgeRelayScript());
+  const std::string pageSide(pageBridgeScript());
+  const std::string media(mediaFromBlobScript());
+  s.contentManager.reset(webkit_user_content_manager_new());
+  UserScriptPtr scripts[] = {
+      UserScriptPtr(webkit_user_script_new_for_world(isolated.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld,
+                                                     allowList, nullptr)),
+      UserScriptPtr(webkit_user_script_new(pageSide.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr)),
+      UserScriptPtr(webkit_user_script_new(media.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr)),
+  };
+  for (const auto& script : scripts) webkit_user_content_manager_add_script(s.contentManager.get(), script.get());
+  const std::string commandSignal = std::string("script-message-with-reply-received::") + kCommandHandler;
+  const std::string consoleSignal = std::string("script-message-received::") + kConsoleHandler;
+  g_signal_connect(s.contentManager.get(), commandSignal.c_str(), G_CALLBACK(&State::onCommandMessage), &s);
+  g_signal_connect(s.contentManager.get(), consoleSignal.c_str(), G_CALLBACK(&State::onConsoleMessage), &s);
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(s.contentManager.get(),
+                                                                               kCommandHandler, kBridgeWorld) ||
+      !webkit_user_content_manager_register_script_message_handler_in_world(s.contentManager.get(),
+                                                                             kConsoleHandler, kBridgeWorld)) {
+    return "cannot register the script bridge";
+  }
+
+  GObjectPtr<WebKitSettings> webSettings(webkit_settings_new());
+  webkit_settings_set_enable_webgl(webSettings.get(), TRUE);
+  webkit_settings_set_javascript_can_access_clipboard(webSettings.get(), TRUE);
+  webkit_settings_set_media_playback_requires_user_gesture(webSettings.get(), FALSE);
+  webkit_settings_set_enable_write_console_messages_to_stdout(webSettings.get(), FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(webSettings.get(), FALSE);
+  GObjectPtr<WebKitWebsitePolicies> policies(
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
+
+  s.window.reset(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  GtkWindow* window = GTK_WINDOW(s.window.get());
+  gtk_window_set_title(window, settings.title.c_str());
+  gtk_window_set_decorated(window, settings.decorations);
+  gtk_window_set_deletable(window, settings.closable);
+  gtk_window_set_keep_above(window, settings.alwaysOnTop);
+  gtk_window_set_default_size(window, settings.width, settings.height);
+  s.icon.reset(gdk_pixbuf_new_from_data(s.context.windowIcon.data(), GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4,
+                                        nullptr, nullptr));
+  gtk_window_set_icon(window, s.icon.get());
+  g_signal_connect(s.window.get(), "delete-event", G_CALLBACK(&State::onDeleteEvent), &s);
+
+  if (settings.fullscreen) {
+    // Without a window manager full screen is only a hint, so the window is
+    // also placed on the monitor's geometry.
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor) return "no monitor to place the window on";
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    gtk_window_move(window, area.x, area.y);
+    gtk_widget_set_size_request(s.window.get(), area.width, area.height);
+    gtk_window_fullscreen(window);
+  }
+  gtk_window_set_resizable(window, settings.resizable);
+
+  s.webView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.webContext.get(),
+                                           "user-content-manager", s.contentManager.get(), "settings",
+                                           webSettings.get(), "website-policies", policies.get(), nullptr));
+  gtk_container_add(GTK_CONTAINER(s.window.get()), GTK_WIDGET(s.webView));
+  g_signal_connect(s.webView, "decide-policy", G_CALLBACK(&State::onDecidePolicy), &s);
+  g_signal_connect(s.webView, "web-process-terminated", G_CALLBACK(&State::onWebProcessTerminated), &s);
+  // No context menu: it would offer Back, Forward, Stop and Reload.
+  g_signal_connect(s.webView, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                                               WebKitHitTestResult*, gpointer) { return TRUE; }),
+                   nullptr);
+
+  webkit_web_view_load_uri(s.webView, s.entryAddress.c_str());
+  if (settings.visible) gtk_widget_show_all(s.window.get());
+  if (settings.focused) {
+    gtk_window_present(window);
+    gtk_widget_grab_focus(GTK_WIDGET(s.webView));
+  }
+  return std::nullopt;
+}
+
+AppExit LinuxBackend::runImpl() {
+  gtk_main();
+  state_->release();
+  std::lock_guard lock(state_->exitLock);
+  return state_->exit.value_or(AppExit{});
+}
+
+bool LinuxBackend::requestExitImpl(AppExit exit) {
+  {
+    std::lock_guard lock(state_->exitLock);
+    if (!state_->requestedExit) state_->requestedExit = exit;
+  }
+  return g_idle_add_full(G_PRIORITY_HIGH, &State::takeExitRequest, state_.get(), nullptr) != 0;
+}
+
+}  // namespace velvor

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "bridgeScript.h"
+#include "commandDispatch.h"
+#include "hostContext.h"
+#include "processExit.h"
+#include "webViewEngine.h"
+
+namespace velvor {
+
+// The window and web view on Linux: GTK 3 and WebKitGTK. The page is served
+// from the host's own scheme; the bridge and the host's message handlers
+// live in an isolated script world of the local top frame only; frames may
+// only show the local page; a crashed web process is replaced once.
+class LinuxBackend final : public WebViewEngine {
+ public:
+  // The values this backend fills into the bridge template around `key`.
+  static BridgeValues bridgeValues(const std::string& key);
+
+  // `bridgeScript` is the rendered bridge; `image` is what a restart starts
+  // when the event loop cannot take the request.
+  LinuxBackend(const HostContext& context, std::string bridgeScript, CommandDispatcher& dispatcher,
+               const ProcessImage& image);
+  ~LinuxBackend() override;
+
+ protected:
+  std::optional<std::string> buildImpl() override;
+  AppExit runImpl() override;
+  bool requestExitImpl(AppExit exit) override;
+
+ private:
+  struct State;  // everything GTK's callbacks reach
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace velvor

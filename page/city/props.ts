@@ -3,7 +3,7 @@
 // city is placed, their world matrices go straight into the instance arrays of
 // one instanced mesh per kind and surface material (see proxyPlacement.ts).
 import { Color, Euler, Group, Object3D, Vector3 } from 'three';
-import { POINT_LIGHT_OBJECTS, skipObjectIds } from './objectIds';
+import { POINT_LIGHT_OBJECTS, skipObjectIds } from '../render/objectIds';
 import { lampMaterial, type CitySurfaceMaterial } from './surfaceMaterials';
 
 export type ProxyKind = 'box' | 'sphere' | 'cylinder';

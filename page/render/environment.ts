@@ -10,6 +10,7 @@ import {
   type WebGLRenderTarget,
   type WebGLRenderer,
 } from 'three';
+import { skipObjectIds } from './objectIds';
 import { waitForGpu } from './pipelinePass';
 
 // The sky image is prepared once, before the first frame, into the four
@@ -37,14 +38,6 @@ export const BRDF_FILE = 'brdf.bin';
  * the table took 5 (render target, material); loading it takes 2.
  */
 const RETIRED_IDENTIFIERS = { irradianceCube: 16 - 14, brdfLut: 5 - 2 };
-
-function drawRetiredIdentifiers(count: number): void {
-  for (let i = 0; i < 4 * count; i++) {
-    // Only the draw matters. Minifiers drop a bare Math.random() as free of
-    // side effects; a use of the value keeps it.
-    if (!(Math.random() < 1)) throw new RangeError('the page’s random source left [0, 1)');
-  }
-}
 
 /**
  * The start of a preparation step, once the GPU has finished the work issued
@@ -118,7 +111,7 @@ export async function createIrradianceCube(renderer: WebGLRenderer, url = IRRADI
   texture.format = RGBAFormat;
   texture.type = UnsignedByteType;
   upload(renderer, texture);
-  drawRetiredIdentifiers(RETIRED_IDENTIFIERS.irradianceCube);
+  skipObjectIds(RETIRED_IDENTIFIERS.irradianceCube);
   logDuration('irradiance map', renderer, start);
   return texture;
 }
@@ -154,7 +147,7 @@ export async function createBrdfLut(renderer: WebGLRenderer, url = BRDF_FILE): P
   }
   const texture = new DataTexture(texels, size, size, RGBAFormat, UnsignedByteType);
   upload(renderer, texture);
-  drawRetiredIdentifiers(RETIRED_IDENTIFIERS.brdfLut);
+  skipObjectIds(RETIRED_IDENTIFIERS.brdfLut);
   logDuration('brdf lut', renderer, start);
   return texture;
 }

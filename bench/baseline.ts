@@ -2,13 +2,16 @@
 // times, draw calls, main-thread time per frame, the update ticker's cost,
 // the executable's size and peak memory. Prints one Markdown table.
 //
-//   xvfb-run -a -s "-screen 0 480x270x24" node bench/baseline.mjs build [host] [chromium]
+//   xvfb-run -a -s "-screen 0 480x270x24" node bench/baseline.mjs build [host] [chromium] [startup]
 //
 // The host part runs the real executable on the X display it is given; the
 // chromium part loads the built show in headless chromium (SwiftShader) three
 // times: once as built, for start-up, main-thread time and the ticker, and
 // once per size in a benchmark build, where every pass waits for the GPU
 // before its time ends.
+// The startup part only starts both, RUNS times (default 5), and gives the
+// medians of the host's start-up to its first frame and of chromium's to the
+// frame loop.
 // Frames are taken at fixed show times with the capture's stepping, so every
 // run draws the same frames.
 
@@ -17,6 +20,7 @@ import { mkdtemp, rm, stat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { isNetworkProcess, isWebProcess, processTree, statusBytes } from '../tests/e2e/host/processTree';
+import { buildPage } from '../tools/capture/pageServer';
 import { ShowCapture, type PageWindow } from '../tools/capture/showCapture';
 import type { BenchmarkWindow } from './show/main';
 
@@ -50,7 +54,13 @@ function preparationTimes(lines: readonly string[]): Map<string, number> {
   return times;
 }
 
-async function measureHost(executable: string): Promise<Row[]> {
+interface HostRun {
+  rows: Row[];
+  /** Milliseconds from the process start to the first frame's seek to 0. */
+  firstFrameMs: number;
+}
+
+async function measureHost(executable: string): Promise<HostRun> {
   log(`host: starting ${executable}`);
   const started = performance.now();
   const child = spawn(executable, [], { stdio: ['ignore', 'pipe', 'ignore'] });
@@ -87,7 +97,7 @@ async function measureHost(executable: string): Promise<Row[]> {
     // Under WebKit's sandbox the web process runs below two bubblewrap processes, which are not counted.
     const web = memory.filter(isWebProcess);
     const network = memory.filter(isNetworkProcess);
-    return [
+    const rows = [
       { figure: 'host: start-up to the first console line', value: seconds(lines.find((l) => l.text.startsWith('[console]'))!.at) },
       { figure: 'host: start-up to the first frame', value: seconds(firstFrameAt) },
       ...PREPARATION_STEPS.map((step) => ({ figure: `host: ${step}`, value: steps.has(step) ? ms(steps.get(step)!) : 'not logged' })),
@@ -95,6 +105,7 @@ async function measureHost(executable: string): Promise<Row[]> {
       { figure: 'host: peak memory, web process', value: mib(web.reduce((sum, p) => sum + p.peak, 0)) },
       { figure: 'host: peak memory, network process', value: mib(network.reduce((sum, p) => sum + p.peak, 0)) },
     ];
+    return { rows, firstFrameMs: firstFrameAt };
   } finally {
     child.kill('SIGKILL');
   }
@@ -227,14 +238,38 @@ async function measureChromium(): Promise<Row[]> {
   return rows;
 }
 
+/** Start-up only, `runs` times each: the host to its first frame, chromium to the frame loop. */
+async function measureStartups(executable: string, runs: number): Promise<Row[]> {
+  const host: number[] = [];
+  const chromium: number[] = [];
+  const page = await buildPage();
+  for (let run = 1; run <= runs; run++) {
+    log(`start-up run ${run} of ${runs}`);
+    host.push((await measureHost(executable)).firstFrameMs);
+    const capture = await ShowCapture.open({ width: 480, height: 270, pageDir: page.dir, log });
+    chromium.push(capture.startupMs);
+    await capture.close();
+  }
+  await page.remove();
+  const spread = (values: number[]) => values.map((value) => (value / 1000).toFixed(1)).join(', ');
+  return [
+    { figure: `host: start-up to the first frame (median of ${runs}; runs ${spread(host)} s)`, value: seconds(median(host)) },
+    {
+      figure: `chromium 480 x 270: start-up to the frame loop (median of ${runs}; runs ${spread(chromium)} s)`,
+      value: seconds(median(chromium)),
+    },
+  ];
+}
+
 export async function main(args: readonly string[]): Promise<void> {
   const build = resolve(args[0] ?? 'build');
   const parts = new Set(args.slice(1));
   const all = parts.size === 0;
   const executable = join(build, 'velvor');
   const rows: Row[] = [];
-  if (all || parts.has('host')) rows.push(...(await executableSize(executable)), ...(await measureHost(executable)));
+  if (all || parts.has('host')) rows.push(...(await executableSize(executable)), ...(await measureHost(executable)).rows);
   if (all || parts.has('chromium')) rows.push(...(await measureChromium()));
+  if (parts.has('startup')) rows.push(...(await measureStartups(executable, Number(process.env.RUNS ?? 5))));
   console.log('| figure | value |');
   console.log('|---|---|');
   for (const row of rows) console.log(`| ${row.figure} | ${row.value} |`);

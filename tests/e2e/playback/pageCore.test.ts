@@ -102,6 +102,8 @@ describe('page start-up and frame loop', () => {
   it('draws the occlusion noise and kernel at their place in the seeded sequence', async () => {
     // Every three.js object made before the pass takes four values for its
     // identifier: a change in what start-up creates would shift them.
+    // Read at the pass's first draw, which comes after start-up.
+    await expect.poll(async () => (await show.probe()).ssao !== null, { timeout: 170_000, interval: 100 }).toBe(true);
     const { ssao } = await show.probe();
     expect(ssao?.noise).toEqual(ssaoDraws.noise);
     expect(ssao?.kernel).toEqual(ssaoDraws.kernel);

@@ -79,6 +79,7 @@ async function measureHost(executable: string): Promise<HostRun> {
         lines.push({ text, at });
         if (text === `[console] ${SEEK_EVENT}` && !firstFrameAt) {
           firstFrameAt = at;
+          log(`host: first frame after ${seconds(at)}`);
           clearTimeout(timer);
           resolveFrame();
         }

@@ -76,6 +76,15 @@ export class ShowCapture {
   startupMs = 0;
   /** Milliseconds from loading the page to the end of its first frame. */
   firstFrameMs = 0;
+  /**
+   * Values the page drew from its seeded random source during start-up. The
+   * city, the occlusion kernel and every object id come from that one
+   * sequence: a different count means that they moved.
+   */
+  startupRandomDraws = 0;
+  /** The browser's name and full version, and the WebGL renderer it draws with. */
+  browserVersion = '';
+  webglRenderer = '';
   private updates = 0;
 
   private constructor(
@@ -120,6 +129,24 @@ export class ShowCapture {
     await this.waitFor(() => (window as unknown as PageWindow).__velvorCapture.renderFrame !== null, startupTimeout, 'start-up');
     this.startupMs = Date.now() - loadStart;
     this.log(`start-up done in ${(this.startupMs / 1000).toFixed(1)} s`);
+    const described = await page.evaluate(async () => {
+      const hooks = (window as unknown as PageWindow).__velvorCapture;
+      const gl = hooks.renderer!.getContext();
+      const info = gl.getExtension('WEBGL_debug_renderer_info');
+      // The user-agent text gives only the major version; the client hints give all of it.
+      type Hints = { getHighEntropyValues(keys: string[]): Promise<{ fullVersionList?: { brand: string; version: string }[] }> };
+      const hints = (navigator as Navigator & { userAgentData?: Hints }).userAgentData;
+      const brands = (await hints?.getHighEntropyValues(['fullVersionList']))?.fullVersionList ?? [];
+      const chromium = brands.find((b) => /chrom/i.test(b.brand));
+      return {
+        randomDraws: hooks.randomDraws,
+        browser: chromium ? `${chromium.brand} ${chromium.version}` : navigator.userAgent,
+        webgl: String(info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : gl.getParameter(gl.RENDERER)),
+      };
+    });
+    this.startupRandomDraws = described.randomDraws;
+    this.browserVersion = described.browser;
+    this.webglRenderer = described.webgl;
 
     // From here on only the capture moves time: timers and the wall clock stand still.
     await page.clock.install({ time: FIRST_FRAME_AT - 1000 });

@@ -26,7 +26,11 @@ export interface ShowCaptureOptions {
   pageDir?: string;
   /** How to build the page when `pageDir` is not given. */
   build?: PageBuildOptions;
-  /** Milliseconds allowed from loading the page to the end of its start-up. */
+  /**
+   * Milliseconds allowed from loading the page to the end of its start-up;
+   * 30 minutes by default, as the irradiance convolution takes 5 to 10 minutes
+   * on SwiftShader, longer on a busy machine.
+   */
   startupTimeout?: number;
   /** Called with progress messages. */
   log?: (message: string) => void;
@@ -103,7 +107,7 @@ export class ShowCapture {
     const page = await browser.context.newPage();
     const capture = new ShowCapture(page, browser, server, pageBuild, log);
     try {
-      await capture.start(options.startupTimeout ?? 600_000);
+      await capture.start(options.startupTimeout ?? 1_800_000);
     } catch (error) {
       await capture.close();
       throw error;

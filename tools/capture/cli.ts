@@ -11,7 +11,8 @@
 // --no-texts draws the UI image with its background colour only. --manifest
 // also writes frames.json beside the frames: the times and files, the size,
 // the browser and WebGL renderer that drew them, the seeded random draws of
-// start-up and the source revision (what reference frames need to be redone).
+// start-up, the occlusion kernel drawn from them and the source revision
+// (what reference frames need to be redone).
 
 import { execFileSync } from 'node:child_process';
 import { mkdir, writeFile } from 'node:fs/promises';
@@ -39,6 +40,7 @@ export interface CaptureManifest {
   browser: string;
   webglRenderer: string;
   startupRandomDraws: number;
+  occlusionKernel: number[];
   /** The commit the page was built from, with "+changes" when the working tree differed from it. */
   revision: string;
 }
@@ -136,6 +138,7 @@ export async function main(args: readonly string[]): Promise<void> {
         browser: capture.browserVersion,
         webglRenderer: capture.webglRenderer,
         startupRandomDraws: capture.startupRandomDraws,
+        occlusionKernel: capture.occlusionKernel,
         revision: request.pageDir ? 'built page' : sourceRevision(),
       };
       const file = join(request.out, MANIFEST_FILE);

@@ -36,7 +36,12 @@ export interface HookedObject {
 export interface HookedRenderer {
   isWebGLRenderer: true;
   domElement: HTMLCanvasElement;
-  info: { autoReset: boolean; reset(): void; render: { calls: number; triangles: number } };
+  info: {
+    autoReset: boolean;
+    reset(): void;
+    render: { calls: number; triangles: number };
+    programs: { name: string; program: WebGLProgram }[] | null;
+  };
   getContext(): WebGL2RenderingContext;
   setRenderTarget(target: unknown): void;
   setAnimationLoop(callback: (() => void) | null): void;

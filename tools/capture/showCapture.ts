@@ -86,6 +86,12 @@ export class ShowCapture {
    * sequence: a different count means that they moved.
    */
   startupRandomDraws = 0;
+  /**
+   * The ambient-occlusion kernel as the GPU holds it (x, y, z per sample). It
+   * is drawn from the seeded sequence after the city and the environment maps
+   * have been made: it changes when any draw before it moves.
+   */
+  occlusionKernel: number[] = [];
   /** The browser's name and full version, and the WebGL renderer it draws with. */
   browserVersion = '';
   webglRenderer = '';
@@ -158,6 +164,18 @@ export class ShowCapture {
     // The first frame starts the playback clock at FIRST_FRAME_AT and lays out the texts.
     await this.renderAt(0);
     this.firstFrameMs = Date.now() - loadStart;
+    this.occlusionKernel = await page.evaluate(() => {
+      const renderer = (window as unknown as PageWindow).__velvorCapture.renderer!;
+      const gl = renderer.getContext();
+      const program = renderer.info.programs?.find((p) => p.name === 'ssaoMaterial')?.program;
+      const kernel: number[] = [];
+      for (let i = 0; program; i++) {
+        const location = gl.getUniformLocation(program, `ssaoKernel[${i}]`);
+        if (location === null) break;
+        kernel.push(...(gl.getUniform(program, location) as Float32Array));
+      }
+      return kernel;
+    });
     await this.waitFor(
       () => {
         const hooks = (window as unknown as PageWindow).__velvorCapture;

@@ -117,6 +117,8 @@ export function parseArguments(args: readonly string[]): CaptureRequest {
 
 export async function main(args: readonly string[]): Promise<void> {
   const request = parseArguments(args);
+  // Before the page is built from the sources, which may change while the frames are taken.
+  const revision = request.pageDir ? 'built page' : sourceRevision();
   await mkdir(request.out, { recursive: true });
   const log = (message: string) => console.error(`capture: ${message}`);
   const capture = await ShowCapture.open({ width: request.width, height: request.height, pageDir: request.pageDir, log });
@@ -139,7 +141,7 @@ export async function main(args: readonly string[]): Promise<void> {
         webglRenderer: capture.webglRenderer,
         startupRandomDraws: capture.startupRandomDraws,
         occlusionKernel: capture.occlusionKernel,
-        revision: request.pageDir ? 'built page' : sourceRevision(),
+        revision,
       };
       const file = join(request.out, MANIFEST_FILE);
       await writeFile(file, `${JSON.stringify(manifest, null, 2)}\n`);

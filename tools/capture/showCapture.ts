@@ -135,7 +135,8 @@ export class ShowCapture {
 
     const loadStart = Date.now();
     this.log('loading the show');
-    await page.goto(this.server.url);
+    // Loading counts against the start-up allowance: on a busy machine the page may take minutes to load.
+    await page.goto(this.server.url, { timeout: startupTimeout });
     await this.waitFor(() => (window as unknown as PageWindow).__velvorCapture.renderFrame !== null, startupTimeout, 'start-up');
     this.startupMs = Date.now() - loadStart;
     this.log(`start-up done in ${(this.startupMs / 1000).toFixed(1)} s`);

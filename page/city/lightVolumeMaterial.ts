@@ -1,38 +1,32 @@
-// The one material of the instanced light volumes: additive, back faces only,
-// shading only where the geometry pass left stencil 1. Per instance it reads
-// `instanceMatrix`, `color`, `intensity` and `flickerIntensity`.
-import {
-  AdditiveBlending,
-  BackSide,
-  GLSL3,
-  Matrix4,
-  ShaderMaterial,
-  Vector2,
-} from 'three';
-import { onGeometry } from '../render/geometryStencil';
-import { lightVolumeFragmentShader, lightVolumeVertexShader } from './lightVolumeMaterial.glsl';
+// The material of the point lights' per-frame state: drawn by the
+// light-volume pass over one texel per light it keeps, it makes each light's
+// flicker decision (the text image raises the chance of being on) and places
+// the light in view space.
+import { GLSL3, Matrix4, NoBlending, ShaderMaterial } from 'three';
+import { fullScreenVertexShader } from '../render/pipelinePass';
+import { LIGHT_TEXTURE_WIDTH } from '../render/lightTiles';
+import { lightVolumeFragmentShader } from './lightVolumeMaterial.glsl';
 import { blackTextImage } from './surfaceMaterials';
 
-/** Shared by both light sets; the light-volume pass binds its G-buffer inputs and sets `u_time`. */
+/**
+ * Shared by both light sets; the world binds the text camera's matrices, the
+ * pipeline the text image, the light-volume pass the rest each frame.
+ */
 export const lightVolumeMaterial = new ShaderMaterial({
   name: 'LightVolumeMaterial',
   glslVersion: GLSL3,
-  vertexShader: lightVolumeVertexShader,
+  vertexShader: fullScreenVertexShader,
   fragmentShader: lightVolumeFragmentShader,
-  defines: { USE_INSTANCING: '' },
+  defines: { LIGHT_TEXTURE_WIDTH, LIGHT_TEXTURE_SHIFT: Math.log2(LIGHT_TEXTURE_WIDTH) },
   uniforms: {
-    gColorAo: { value: null },
-    gNormalRoughness: { value: null },
-    gPositionMetalness: { value: null },
-    u_resolution: { value: new Vector2() },
     u_time: { value: 0 },
     uiTexture: { value: blackTextImage },
     textProjectionMatrix: { value: new Matrix4() },
     textViewMatrix: { value: new Matrix4() },
+    cameraViewMatrix: { value: new Matrix4() },
+    lightInputs: { value: null },
   },
-  side: BackSide,
-  blending: AdditiveBlending,
+  blending: NoBlending,
   depthTest: false,
   depthWrite: false,
-  ...onGeometry,
 });

@@ -1,20 +1,66 @@
-import type { PerspectiveCamera, Scene, WebGLRenderer, WebGLRenderTarget } from 'three';
+import {
+  DataTexture,
+  FloatType,
+  GLSL3,
+  NearestFilter,
+  NoBlending,
+  RGBAFormat,
+  RGFormat,
+  ShaderMaterial,
+  Vector2,
+  WebGLRenderTarget,
+  type InstancedMesh,
+  type PerspectiveCamera,
+  type Scene,
+  type ShaderMaterialParameters,
+  type WebGLRenderer,
+} from 'three';
 import { lightVolumeMaterial } from '../city/lightVolumeMaterial';
 import { halfBeatIndex } from '../playback/playbackClock';
 import { showTimeline } from '../playback/showTimeline';
-import { clearTarget, PipelinePass } from './pipelinePass';
+import { onGeometry } from './geometryStencil';
+import { InstanceCulling } from './instanceCulling';
+import { LIGHT_TEXTURE_WIDTH, LIGHT_TILE_SIZE, LightTiles } from './lightTiles';
+import { entryLinkFragmentShader, tileShadingFragmentShader, tileSurfaceFragmentShader } from './lightVolumePass.glsl';
+import { clearTarget, fullScreenQuad, fullScreenVertexShader, PipelinePass } from './pipelinePass';
+
+const textureDefines = { LIGHT_TEXTURE_WIDTH, LIGHT_TEXTURE_SHIFT: Math.log2(LIGHT_TEXTURE_WIDTH) };
 
 /**
  * Adds every point light of the `lights` scene into the light buffer: diffuse
  * into attachment 0, specular into attachment 1, only on geometry pixels
- * (stencil 1). Each light is an instanced sphere whose back faces cover the
- * pixels it shades; the shared light-volume material does the shading.
+ * (stencil 1). Each light shades its footprint, the pixels whose view ray
+ * meets its sphere (radius: the instance's scale), with no cut-off inside it.
+ *
+ * Each frame, on the CPU, the lights are culled against the view and listed
+ * per screen tile (LightTiles). On the GPU, a bound on what each tile's
+ * surfaces face is taken from the geometry buffer; the light material makes
+ * each kept light's flicker decision and places it in view space; each entry
+ * of the tile lists is linked to the tile's next entry whose light is on and
+ * faced by some surface of the tile (the others add exactly nothing); and one
+ * fragment per geometry pixel adds up the linked lights of its tile that
+ * cover it.
  */
 export class LightVolumePass extends PipelinePass {
   readonly lightScene: Scene;
   readonly camera: PerspectiveCamera;
   readonly gBuffer: WebGLRenderTarget;
   readonly lightBuffer: WebGLRenderTarget;
+  readonly #culling = new InstanceCulling();
+  readonly #tiles: LightTiles;
+  readonly #sets: InstancedMesh[] = [];
+  /** Per tile: the bound on what its surfaces face. */
+  readonly #tileSurfaces: WebGLRenderTarget;
+  /** Per kept light: the light material's output. */
+  readonly #lightStates = stateTarget();
+  /** Per entry of the tile lists: its light's state and the link to the next one that is on. */
+  readonly #entryStates = stateTarget();
+  readonly #tileSurface: ShaderMaterial;
+  readonly #entryLinks: ShaderMaterial;
+  readonly #shading: ShaderMaterial;
+  readonly #tileLights: DataTexture;
+  #lightInputs: DataTexture | null = null;
+  #entryLights: DataTexture | null = null;
 
   constructor(
     lightScene: Scene,
@@ -30,23 +76,183 @@ export class LightVolumePass extends PipelinePass {
     this.gBuffer = gBuffer;
     this.lightBuffer = lightBuffer;
 
-    const uniforms = lightVolumeMaterial.uniforms;
-    uniforms.gColorAo.value = gBuffer.textures[0];
-    uniforms.gNormalRoughness.value = gBuffer.textures[1];
-    uniforms.gPositionMetalness.value = gBuffer.textures[2];
     // The fragments fetch the geometry buffer at their own pixel: the size of
     // the buffer, not of the window, which may have changed since.
-    uniforms.u_resolution.value.set(gBuffer.width, gBuffer.height);
+    this.#tiles = new LightTiles(gBuffer.width, gBuffer.height);
+    this.#tileLights = dataTexture(this.#tiles.tileRanges, this.#tiles.tilesX, this.#tiles.tilesY);
+    const tileDefines = { ...textureDefines, LIGHT_TILE_SHIFT: Math.log2(LIGHT_TILE_SIZE), TILES_X: this.#tiles.tilesX };
+    this.#tileSurfaces = stateTarget(this.#tiles.tilesX, this.#tiles.tilesY);
+    this.#tileSurface = fullScreenMaterial('LightTileSurfaces', tileSurfaceFragmentShader, tileDefines, {
+      gNormalRoughness: { value: gBuffer.textures[1] },
+      gPositionMetalness: { value: gBuffer.textures[2] },
+      u_resolution: { value: new Vector2(gBuffer.width, gBuffer.height) },
+    });
+    this.#entryLinks = fullScreenMaterial('LightEntryLinks', entryLinkFragmentShader, tileDefines, {
+      entryCount: { value: 0 },
+      entryLights: { value: null },
+      tileLights: { value: this.#tileLights },
+      tilePlanes: { value: this.#tileSurfaces.textures[0] },
+      tileSpreads: { value: this.#tileSurfaces.textures[1] },
+      lightStates: { value: this.#lightStates.textures[0] },
+      lightRadiances: { value: this.#lightStates.textures[1] },
+    });
+    this.#shading = fullScreenMaterial(
+      'LightTileShading',
+      tileShadingFragmentShader,
+      tileDefines,
+      {
+        gColorAo: { value: gBuffer.textures[0] },
+        gNormalRoughness: { value: gBuffer.textures[1] },
+        gPositionMetalness: { value: gBuffer.textures[2] },
+        u_resolution: { value: new Vector2(gBuffer.width, gBuffer.height) },
+        cameraProjectionMatrix: { value: camera.projectionMatrix },
+        cameraNear: { value: camera.near },
+        tileLights: { value: this.#tileLights },
+        entryStates: { value: this.#entryStates.textures[0] },
+        entryRadiances: { value: this.#entryStates.textures[1] },
+      },
+      // Only geometry pixels are shaded; sky pixels keep the cleared value.
+      onGeometry,
+    );
+
     // The same matrices the world handed over when it made the text camera.
+    const uniforms = lightVolumeMaterial.uniforms;
     uniforms.textProjectionMatrix.value = textCamera.projectionMatrix;
     uniforms.textViewMatrix.value = textCamera.matrixWorldInverse;
   }
 
   pass(renderer: WebGLRenderer): void {
+    this.camera.updateMatrixWorld();
+    this.lightScene.updateMatrixWorld();
+    this.#culling.setCamera(this.camera);
+    const tiles = this.#tiles;
+    tiles.build(this.#lightSets(), this.camera, this.#culling);
+
+    if (tiles.entryCount > 0) {
+      this.#tileLights.needsUpdate = true;
+      // Each tile: what its surfaces face.
+      renderer.setRenderTarget(this.#tileSurfaces);
+      fullScreenQuad.material = this.#tileSurface;
+      fullScreenQuad.render(renderer);
+      // Each kept light: its flicker decision and its place in view space.
+      const uniforms = lightVolumeMaterial.uniforms;
+      uniforms.u_time.value = halfBeatIndex(showTimeline);
+      uniforms.cameraViewMatrix.value = this.camera.matrixWorldInverse;
+      uniforms.lightInputs.value = this.#lightInputs = upload(this.#lightInputs, tiles.lights, 4);
+      drawTexels(renderer, this.#lightStates, lightVolumeMaterial, tiles.lightCount);
+      // Each entry: its light's state and the next entry of its tile whose light may add something.
+      this.#entryLinks.uniforms.entryCount.value = tiles.entryCount;
+      this.#entryLinks.uniforms.entryLights.value = this.#entryLights = upload(this.#entryLights, tiles.entries, 2);
+      drawTexels(renderer, this.#entryStates, this.#entryLinks, tiles.entryCount);
+    }
+
     renderer.setRenderTarget(this.lightBuffer);
     // The depth-stencil texture is shared: the stencil keeps the geometry mark.
     clearTarget(renderer, true, true, false);
-    lightVolumeMaterial.uniforms.u_time.value = halfBeatIndex(showTimeline);
-    renderer.render(this.lightScene, this.camera);
+    if (tiles.entryCount > 0) {
+      this.#shading.uniforms.cameraNear.value = this.camera.near;
+      fullScreenQuad.material = this.#shading;
+      fullScreenQuad.render(renderer);
+    }
   }
+
+  /** Lights kept by the last run's culling (lights that are off among them). */
+  get lightsInView(): number {
+    return this.#tiles.lightCount;
+  }
+
+  dispose(): void {
+    for (const owned of [
+      this.#tileSurface,
+      this.#entryLinks,
+      this.#shading,
+      this.#tileSurfaces,
+      this.#lightStates,
+      this.#entryStates,
+      this.#tileLights,
+    ]) {
+      owned.dispose();
+    }
+    this.#lightInputs?.dispose();
+    this.#entryLights?.dispose();
+  }
+
+  /** The visible light sets of the scene, in child order (the list is reused). */
+  #lightSets(): InstancedMesh[] {
+    this.#sets.length = 0;
+    for (const child of this.lightScene.children) {
+      if ((child as InstancedMesh).isInstancedMesh && child.visible) this.#sets.push(child as InstancedMesh);
+    }
+    return this.#sets;
+  }
+}
+
+/** Two RGBA float attachments, one texel per item; by default rows of LIGHT_TEXTURE_WIDTH texels that grow as needed. */
+function stateTarget(width = LIGHT_TEXTURE_WIDTH, height = 1): WebGLRenderTarget {
+  return new WebGLRenderTarget(width, height, {
+    count: 2,
+    type: FloatType,
+    format: RGBAFormat,
+    minFilter: NearestFilter,
+    magFilter: NearestFilter,
+    generateMipmaps: false,
+    depthBuffer: false,
+  });
+}
+
+/** A material that the shared full-screen triangle draws, one fragment per texel. */
+function fullScreenMaterial(
+  name: string,
+  fragmentShader: string,
+  defines: Record<string, number>,
+  uniforms: ShaderMaterial['uniforms'],
+  stencil: ShaderMaterialParameters = {},
+): ShaderMaterial {
+  return new ShaderMaterial({
+    name,
+    glslVersion: GLSL3,
+    vertexShader: fullScreenVertexShader,
+    fragmentShader,
+    defines,
+    uniforms,
+    blending: NoBlending,
+    depthTest: false,
+    depthWrite: false,
+    ...stencil,
+  });
+}
+
+/** Draws `material` over the first `count` texels (whole rows) of the target, made tall enough first. */
+function drawTexels(renderer: WebGLRenderer, target: WebGLRenderTarget, material: ShaderMaterial, count: number): void {
+  const rows = Math.ceil(count / LIGHT_TEXTURE_WIDTH);
+  // Doubling, so that a growing city resizes rarely.
+  if (target.height < rows) target.setSize(LIGHT_TEXTURE_WIDTH, Math.max(rows, 2 * target.height));
+  target.viewport.set(0, 0, LIGHT_TEXTURE_WIDTH, rows);
+  renderer.setRenderTarget(target);
+  fullScreenQuad.material = material;
+  fullScreenQuad.render(renderer);
+}
+
+/** A float texture over `data`, read texel by texel: RG for 2 floats per texel, else RGBA. */
+function dataTexture(data: Float32Array<ArrayBuffer>, width: number, height: number, channels = 2): DataTexture {
+  const texture = new DataTexture(data, width, height, channels === 2 ? RGFormat : RGBAFormat, FloatType);
+  texture.minFilter = NearestFilter;
+  texture.magFilter = NearestFilter;
+  texture.generateMipmaps = false;
+  return texture;
+}
+
+/**
+ * Uploads `data` (whole rows of LIGHT_TEXTURE_WIDTH texels of `channels`
+ * floats) through `texture`, or through a new texture when the array is not
+ * the texture's (it grew); the old one is disposed of.
+ */
+function upload(texture: DataTexture | null, data: Float32Array<ArrayBuffer>, channels: 2 | 4): DataTexture {
+  let current = texture;
+  if (current === null || (current.image.data as unknown) !== data) {
+    current?.dispose();
+    current = dataTexture(data, LIGHT_TEXTURE_WIDTH, data.length / channels / LIGHT_TEXTURE_WIDTH, channels);
+  }
+  current.needsUpdate = true;
+  return current;
 }

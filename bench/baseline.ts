@@ -3,17 +3,21 @@
 // the executable's size and peak memory. Prints one Markdown table.
 //
 //   xvfb-run -a -s "-screen 0 480x270x24" node bench/baseline.mjs build [host] [chromium]
+//   node bench/baseline.mjs build passes [480x270] [--vs REVISION]
 //
 // The host part runs the real executable on the X display it is given; the
 // chromium part loads the built show in headless chromium (SwiftShader) three
 // times: once as built, for start-up, main-thread time and the ticker, and
 // once per size in a benchmark build, where every pass waits for the GPU
-// before its time ends (with a small irradiance cube, to start in seconds).
+// before its time ends (with a small irradiance cube, to start in seconds);
+// every pass is also given in units of one full-screen copy of the same run.
 // Frames are taken at fixed show times with the capture's stepping, so every
-// run draws the same frames.
+// run draws the same frames. The part "passes" runs only the per-pass
+// benchmark; with --vs it loads the page of another git revision beside this
+// tree's and draws their frames in turn, giving both times and their ratio.
 
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdtemp, readdir, readFile, rm, stat } from 'node:fs/promises';
+import { mkdir, mkdtemp, readdir, readFile, rm, stat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { ShowCapture, type PageWindow } from '../tools/capture/showCapture';
@@ -22,6 +26,11 @@ import type { BenchmarkWindow } from './show/main';
 /** Show times of the measured frames, spread over the flight. */
 const FRAME_TIMES = [5, 15, 25, 35, 45, 55];
 const TICKER_CALLS = 1000;
+/** Sizes of the per-pass benchmark. */
+const SIZES = [
+  [480, 270],
+  [960, 540],
+] as const;
 /** The console line of the seek to 0 that the first frame causes. */
 const SEEK_EVENT = 'CustomEvent {"type":"seek","detail":{"time":0}}';
 const PREPARATION_STEPS = ['generate', 'irradiance map', 'prefilter map', 'brdf lut'] as const;
@@ -148,46 +157,52 @@ interface FrameSample {
   passes: Record<string, number> | null;
 }
 
-/** Renders the frame at each show time once, timed by the page's real clock. */
-async function sampleFrames(capture: ShowCapture): Promise<FrameSample[]> {
-  const samples: FrameSample[] = [];
-  // One untimed frame first: programs compile on their first draw.
+/** Renders the frame at show time `time` once, timed by the page's real clock. */
+async function sampleFrame(capture: ShowCapture, time: number): Promise<FrameSample> {
+  await capture.updateTo(time);
+  await capture.setShowTime(time);
+  return capture.page.evaluate(() => {
+    const hooks = (window as unknown as PageWindow).__velvorCapture;
+    const bench = (window as unknown as Partial<BenchmarkWindow>).__velvorBench;
+    const renderer = hooks.renderer!;
+    const gl = renderer.getContext();
+    const texel = new Uint8Array(4);
+    // A read-back cannot return before the GPU has finished what came before it.
+    const finish = () => {
+      renderer.setRenderTarget(null);
+      gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, texel);
+    };
+    renderer.info.autoReset = false;
+    renderer.info.reset();
+    bench?.measures.clear();
+    finish();
+    const start = hooks.now();
+    hooks.renderFrame!();
+    const mainThread = hooks.now() - start;
+    finish();
+    const total = hooks.now() - start;
+    return {
+      mainThread,
+      total,
+      calls: renderer.info.render.calls,
+      triangles: renderer.info.render.triangles,
+      passes: bench ? Object.fromEntries(bench.measures) : null,
+    };
+  });
+}
+
+/**
+ * The frames at FRAME_TIMES of each loaded show, one show after the other at
+ * each time, so that a busy machine slows all of them alike. One untimed
+ * frame first: programs compile on their first draw.
+ */
+async function sampleFrames(...captures: ShowCapture[]): Promise<FrameSample[][]> {
+  const samples: FrameSample[][] = captures.map(() => []);
   for (const time of [FRAME_TIMES[0], ...FRAME_TIMES]) {
-    await capture.updateTo(time);
-    await capture.setShowTime(time);
     log(`chromium: frame at ${time} s`);
-    samples.push(
-      await capture.page.evaluate(() => {
-        const hooks = (window as unknown as PageWindow).__velvorCapture;
-        const bench = (window as unknown as Partial<BenchmarkWindow>).__velvorBench;
-        const renderer = hooks.renderer!;
-        const gl = renderer.getContext();
-        const texel = new Uint8Array(4);
-        // A read-back cannot return before the GPU has finished what came before it.
-        const finish = () => {
-          renderer.setRenderTarget(null);
-          gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, texel);
-        };
-        renderer.info.autoReset = false;
-        renderer.info.reset();
-        bench?.measures.clear();
-        finish();
-        const start = hooks.now();
-        hooks.renderFrame!();
-        const mainThread = hooks.now() - start;
-        finish();
-        const total = hooks.now() - start;
-        return {
-          mainThread,
-          total,
-          calls: renderer.info.render.calls,
-          triangles: renderer.info.render.triangles,
-          passes: bench ? Object.fromEntries(bench.measures) : null,
-        };
-      }),
-    );
+    for (let i = 0; i < captures.length; i++) samples[i].push(await sampleFrame(captures[i], time));
   }
-  return samples.slice(1);
+  return samples.map((frames) => frames.slice(1));
 }
 
 async function measureChromium(): Promise<Row[]> {
@@ -201,7 +216,7 @@ async function measureChromium(): Promise<Row[]> {
       { figure: 'chromium: start-up to the end of the first frame', value: seconds(capture.firstFrameMs) },
       ...PREPARATION_STEPS.map((step) => ({ figure: `chromium: ${step}`, value: steps.has(step) ? ms(steps.get(step)!) : 'not logged' })),
     );
-    const samples = await sampleFrames(capture);
+    const [samples] = await sampleFrames(capture);
     rows.push(
       { figure: 'chromium 480 x 270: main-thread time per frame (median)', value: ms(median(samples.map((s) => s.mainThread))) },
       { figure: 'chromium 480 x 270: frame to GPU finished (median)', value: ms(median(samples.map((s) => s.total))) },
@@ -223,45 +238,102 @@ async function measureChromium(): Promise<Row[]> {
     await capture.close();
   }
 
-  for (const [width, height] of [
-    [480, 270],
-    [960, 540],
-  ]) {
+  rows.push(...(await measurePasses(SIZES)));
+  return rows;
+}
+
+/** The benchmark build of the page (every pass waits for the GPU) from `root`'s sources, loaded at one size. */
+function openBenchmark(root: string, width: number, height: number): Promise<ShowCapture> {
+  return ShowCapture.open({
+    width,
+    height,
+    // Pass times do not depend on the irradiance cube's size; a small one saves minutes of start-up.
+    build: { mode: 'benchmark', entryRoot: join(root, 'bench/show'), irradianceCubeSize: 32 },
+    log,
+  });
+}
+
+/** "12.3 ms (2.2 copies)": a time and its multiple of one full-screen copy's. */
+const inCopies = (time: number, copy: number) => `${ms(time)} (${(time / copy).toFixed(time / copy < 10 ? 2 : 0)} copies)`;
+
+/**
+ * Per-pass medians at each size, each also in units of the "IBL Diffuse
+ * output" pass (one full-screen texture copy) of the same run, which carries
+ * over between machines. With `other`, the benchmark build of another source
+ * tree runs beside this one, frame by frame, and each row gives both and the
+ * ratio of this tree's time to the other's.
+ */
+async function measurePasses(sizes: readonly (readonly [number, number])[], other?: { root: string; name: string }): Promise<Row[]> {
+  const rows: Row[] = [];
+  const repoRoot = resolve(import.meta.dirname, '..');
+  for (const [width, height] of sizes) {
     log(`chromium: loading the benchmark build at ${width} x ${height}`);
-    const bench = await ShowCapture.open({
-      width,
-      height,
-      // Pass times do not depend on the irradiance cube's size; a small one saves minutes of start-up.
-      build: { mode: 'benchmark', entryRoot: resolve(import.meta.dirname, 'show'), irradianceCubeSize: 32 },
-      log,
-    });
+    const captures = [await openBenchmark(repoRoot, width, height)];
     try {
-      const samples = await sampleFrames(bench);
-      const names = Object.keys(samples[0].passes ?? {});
-      for (const name of names) {
-        rows.push({ figure: `pass ${name} at ${width} x ${height} (median)`, value: ms(median(samples.map((s) => s.passes![name]))) });
-      }
-      const rest = samples.map((s) => s.total - Object.values(s.passes!).reduce((a, b) => a + b, 0));
-      rows.push(
+      if (other) captures.push(await openBenchmark(other.root, width, height));
+      const samples = await sampleFrames(...captures);
+      const figures = samples.map((frames) => {
+        const names = Object.keys(frames[0].passes ?? {});
+        const byFigure = new Map(names.map((name) => [`pass ${name}`, median(frames.map((f) => f.passes![name]))]));
+        const rest = frames.map((f) => f.total - Object.values(f.passes!).reduce((a, b) => a + b, 0));
         // The text layer shares its name with the geometry pass, whose time replaces its own.
-        { figure: `text layer, ACES output and the rest of the frame at ${width} x ${height} (median)`, value: ms(median(rest)) },
-        { figure: `whole frame, every pass finished, at ${width} x ${height} (median)`, value: ms(median(samples.map((s) => s.total))) },
-      );
+        byFigure.set('text layer, ACES output and the rest of the frame', median(rest));
+        byFigure.set('whole frame, every pass finished,', median(frames.map((f) => f.total)));
+        return byFigure;
+      });
+      const copy = figures.map((byFigure) => byFigure.get('pass IBL Diffuse output') ?? Number.NaN);
+      for (const [figure, time] of figures[0]) {
+        let value = inCopies(time, copy[0]);
+        if (other) {
+          const theirs = figures[1].get(figure);
+          value +=
+            theirs === undefined
+              ? `; ${other.name}: none`
+              : `; ${other.name}: ${inCopies(theirs, copy[1])}; ratio ${(time / theirs).toFixed(3)}`;
+        }
+        rows.push({ figure: `${figure} at ${width} x ${height} (median)`, value });
+      }
     } finally {
-      await bench.close();
+      for (const capture of captures) await capture.close();
     }
   }
   return rows;
 }
 
+/**
+ * The page's sources at a git revision, unpacked into the work tree (under
+ * an ignored build- folder, so that its imports find this tree's packages).
+ */
+async function sourcesAt(revision: string): Promise<{ root: string; name: string; remove(): Promise<void> }> {
+  const repoRoot = resolve(import.meta.dirname, '..');
+  const commit = execFileSync('git', ['rev-parse', '--short', `${revision}^{commit}`], { cwd: repoRoot, encoding: 'utf8' }).trim();
+  const root = join(repoRoot, `build-vs-${commit}`);
+  await rm(root, { recursive: true, force: true });
+  await mkdir(root, { recursive: true });
+  execFileSync('sh', ['-c', `git archive ${commit} page bench/show | tar -x -C "${root}"`], { cwd: repoRoot });
+  return { root, name: commit, remove: () => rm(root, { recursive: true, force: true }) };
+}
+
 export async function main(args: readonly string[]): Promise<void> {
   const build = resolve(args[0] ?? 'build');
-  const parts = new Set(args.slice(1));
+  const vsAt = args.indexOf('--vs');
+  const revision = vsAt >= 0 ? args[vsAt + 1] : undefined;
+  if (vsAt >= 0 && !revision) throw new Error('--vs needs a git revision');
+  const parts = new Set(args.slice(1).filter((_, i) => i + 1 !== vsAt && i !== vsAt));
   const all = parts.size === 0;
   const executable = join(build, 'velvor');
   const rows: Row[] = [];
   if (all || parts.has('host')) rows.push(...(await executableSize(executable)), ...(await measureHost(executable)));
   if (all || parts.has('chromium')) rows.push(...(await measureChromium()));
+  if (parts.has('passes')) {
+    const other = revision ? await sourcesAt(revision) : undefined;
+    try {
+      const size = args.find((arg) => /^\d+x\d+$/.test(arg));
+      rows.push(...(await measurePasses(size ? [size.split('x').map(Number) as [number, number]] : SIZES, other)));
+    } finally {
+      await other?.remove();
+    }
+  }
   console.log('| figure | value |');
   console.log('|---|---|');
   for (const row of rows) console.log(`| ${row.figure} | ${row.value} |`);

@@ -135,7 +135,9 @@ export class ShowCapture {
 
     const loadStart = Date.now();
     this.log('loading the show');
-    await page.goto(this.server.url);
+    // The page's load event waits for its scripts, whose synchronous part (the
+    // city's generation) can pass the default 30 s on a busy machine.
+    await page.goto(this.server.url, { timeout: startupTimeout });
     await this.waitFor(() => (window as unknown as PageWindow).__velvorCapture.renderFrame !== null, startupTimeout, 'start-up');
     this.startupMs = Date.now() - loadStart;
     this.log(`start-up done in ${(this.startupMs / 1000).toFixed(1)} s`);

@@ -266,6 +266,16 @@ async function measurePasses(sizes: readonly (readonly [number, number])[], othe
         byFigure.set('whole frame, every pass finished,', median(frames.map((f) => f.total)));
         return byFigure;
       });
+      const counts = samples.map((frames) => ({
+        calls: median(frames.map((f) => f.calls)),
+        triangles: median(frames.map((f) => f.triangles)),
+      }));
+      for (const [figure, key] of [['draw calls per frame', 'calls'], ['triangles per frame', 'triangles']] as const) {
+        const ours = counts[0][key];
+        let value = ours.toLocaleString('en');
+        if (other) value += `; ${other.name}: ${counts[1][key].toLocaleString('en')}; ratio ${(ours / counts[1][key]).toFixed(3)}`;
+        rows.push({ figure: `${figure} at ${width} x ${height} (median)`, value });
+      }
       const copy = figures.map((byFigure) => byFigure.get('pass IBL Diffuse output') ?? Number.NaN);
       for (const [figure, time] of figures[0]) {
         let value = inCopies(time, copy[0]);

@@ -122,12 +122,20 @@ export class CityGenerator {
       if (group.count > 0) meshes.push(this.buildInstanced(unitBox, group));
     }
     if (placement.spheres !== null) {
-      meshes.push(this.buildInstanced(new SphereGeometry(1, 16, 8), placement.spheres));
+      const spheres = this.buildInstanced(new SphereGeometry(1, 16, 8), placement.spheres);
+      spheres.userData.standInShape = 'sphere';
+      meshes.push(spheres);
     }
     if (placement.cylinders !== null) {
-      meshes.push(this.buildInstanced(new CylinderGeometry(1, 1, 1, 16), placement.cylinders));
+      const cylinders = this.buildInstanced(new CylinderGeometry(1, 1, 1, 16), placement.cylinders);
+      cylinders.userData.standInShape = 'cylinder';
+      meshes.push(cylinders);
     }
-    for (const mesh of meshes) props.add(mesh);
+    // The props never move: the geometry pass draws only the instances in view.
+    for (const mesh of meshes) {
+      mesh.userData.staticInstances = true;
+      props.add(mesh);
+    }
 
     lights.position.copy(props.position);
     lights.add(this.buildInstancedLights(placement.lights));

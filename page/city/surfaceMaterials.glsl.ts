@@ -1,24 +1,49 @@
 // Shaders of the city's surface materials. All four write the five geometry-buffer
 // outputs; each is drawn only instanced (three.js declares `instanceMatrix`
-// under USE_INSTANCING).
+// under USE_INSTANCING). Each declares the per-instance inputs of its list
+// below; the lamp's also compiles as a stand-in (USE_STAND_IN, see
+// standIn.glsl.ts), placed by placeInstance and hit by hitStandIn.
+import type { InstanceAttribute } from '../render/instanceAttributes';
 import { gBufferOutputs, screenVelocity } from '../render/shaderChunks';
+import { instanceInputs, standInFragment, standInVertex } from '../render/standIn.glsl';
 import { flickerGlsl, textLookupGlsl } from './flicker.glsl';
 
-const commonVertex = /* glsl */ `
+/** Per-instance inputs of each surface shader, which the instancing builder fills. */
+export const lampInstanceAttributes: readonly InstanceAttribute[] = [
+  { name: 'color', size: 3 },
+  { name: 'emissive', size: 3 },
+  { name: 'flickerIntensity', size: 1 },
+];
+export const buildingInstanceAttributes: readonly InstanceAttribute[] = [{ name: 'color', size: 3 }];
+export const gridInstanceAttributes: readonly InstanceAttribute[] = [];
+export const roadInstanceAttributes: readonly InstanceAttribute[] = [
+  { name: 'width', size: 1 },
+  { name: 'length', size: 1 },
+];
+
+const commonVertex = (attributes: readonly InstanceAttribute[]): string => /* glsl */ `
 precision highp float;
 
 uniform mat4 previousWorldMatrix;
 uniform mat4 previousViewMatrix;
 
+${instanceInputs(attributes)}
+${standInVertex}
+
+#ifndef USE_STAND_IN
 out vec3 vNormal;
 out vec3 vNormalWS;
 out vec3 vPosition;
 out vec3 vPositionWS;
 out vec4 vPositionCS;
 out vec4 vPreviousPositionCS;
+#endif
 
 // Places the vertex and fills the common varyings; returns the instance's object matrix.
 mat4 placeInstance() {
+#ifdef USE_STAND_IN
+  return placeStandIn();
+#else
   mat4 M = modelMatrix * instanceMatrix;
   vec4 n = M * vec4(normal, 0.0);
   vNormalWS = n.xyz;
@@ -31,6 +56,7 @@ mat4 placeInstance() {
   gl_Position = projectionMatrix * v;
   vPositionCS = gl_Position;
   return M;
+#endif
 }
 `;
 
@@ -39,13 +65,16 @@ precision highp float;
 
 ${gBufferOutputs}
 ${screenVelocity}
+${standInFragment}
 
+#ifndef USE_STAND_IN
 in vec3 vNormal;
 in vec3 vNormalWS;
 in vec3 vPosition;
 in vec3 vPositionWS;
 in vec4 vPositionCS;
 in vec4 vPreviousPositionCS;
+#endif
 
 // Opaque surface without occlusion or metalness.
 void writeGBuffer(vec3 baseColor, float roughness, vec3 emission) {
@@ -58,15 +87,11 @@ void writeGBuffer(vec3 baseColor, float roughness, vec3 emission) {
 `;
 
 export const lampVertexShader = /* glsl */ `
-${commonVertex}
+${commonVertex(lampInstanceAttributes)}
 ${flickerGlsl}
 ${textLookupGlsl}
 uniform mat4 textProjectionMatrix;
 uniform float u_time;
-
-in vec3 color;
-in vec3 emissive;
-in float flickerIntensity;
 
 out vec3 vPositionOS;
 out vec3 vColor;
@@ -89,14 +114,15 @@ in vec3 vColor;
 in vec3 vEmissive;
 
 void main() {
+#ifdef USE_STAND_IN
+  hitStandIn();
+#endif
   writeGBuffer(vColor, 0.51, vEmissive);
 }
 `;
 
 export const buildingVertexShader = /* glsl */ `
-${commonVertex}
-in vec3 color;
-
+${commonVertex(buildingInstanceAttributes)}
 out vec3 vColor;
 
 void main() {
@@ -144,7 +170,7 @@ void main() {
 `;
 
 export const gridVertexShader = /* glsl */ `
-${commonVertex}
+${commonVertex(gridInstanceAttributes)}
 void main() {
   placeInstance();
 }
@@ -164,10 +190,7 @@ void main() {
 `;
 
 export const roadVertexShader = /* glsl */ `
-${commonVertex}
-in float width;
-in float length;
-
+${commonVertex(roadInstanceAttributes)}
 out vec3 vPositionOS;
 out float vWidth;
 out float vLength;

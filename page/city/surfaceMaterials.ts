@@ -4,14 +4,19 @@ import { DataTexture, Matrix4, NearestFilter, type IUniform, type Texture } from
 import { halfBeatIndex } from '../playback/playbackClock';
 import { showTimeline } from '../playback/showTimeline';
 import { OpaqueMaterial, type InstanceAttribute } from '../render/gBuffer';
+import type { StandInShape } from '../render/standIn';
 import {
   buildingFragmentShader,
+  buildingInstanceAttributes,
   buildingVertexShader,
   gridFragmentShader,
+  gridInstanceAttributes,
   gridVertexShader,
   lampFragmentShader,
+  lampInstanceAttributes,
   lampVertexShader,
   roadFragmentShader,
+  roadInstanceAttributes,
   roadVertexShader,
 } from './surfaceMaterials.glsl';
 
@@ -32,8 +37,14 @@ export class CitySurfaceMaterial extends OpaqueMaterial {
     fragmentShader: string,
     instanceAttributes: readonly InstanceAttribute[],
     uniforms: Record<string, IUniform> = {},
+    standInShapes: readonly StandInShape[] = [],
   ) {
-    super({ name, vertexShader, fragmentShader, defines: { USE_INSTANCING: '' }, uniforms }, [], instanceAttributes);
+    super(
+      { name, vertexShader, fragmentShader, defines: { USE_INSTANCING: '' }, uniforms },
+      [],
+      instanceAttributes,
+      standInShapes,
+    );
   }
 
   override onBeforeRender(): void {
@@ -54,29 +65,24 @@ function textUniforms(): Record<string, IUniform> {
   };
 }
 
+/** Bulbs far enough away to cover under two pixels are drawn as exact spheres on screen quads. */
 export const lampMaterial = new CitySurfaceMaterial(
   'LampMaterial',
   lampVertexShader,
   lampFragmentShader,
-  [
-    { name: 'color', size: 3 },
-    { name: 'emissive', size: 3 },
-    { name: 'flickerIntensity', size: 1 },
-  ],
+  lampInstanceAttributes,
   textUniforms(),
+  ['sphere'],
 );
 
 export const buildingMaterial = new CitySurfaceMaterial(
   'BuildingMaterial',
   buildingVertexShader,
   buildingFragmentShader,
-  [{ name: 'color', size: 3 }],
+  buildingInstanceAttributes,
   textUniforms(),
 );
 
-export const gridMaterial = new CitySurfaceMaterial('GridMaterial', gridVertexShader, gridFragmentShader, []);
+export const gridMaterial = new CitySurfaceMaterial('GridMaterial', gridVertexShader, gridFragmentShader, gridInstanceAttributes);
 
-export const roadMaterial = new CitySurfaceMaterial('RoadMaterial', roadVertexShader, roadFragmentShader, [
-  { name: 'width', size: 1 },
-  { name: 'length', size: 1 },
-]);
+export const roadMaterial = new CitySurfaceMaterial('RoadMaterial', roadVertexShader, roadFragmentShader, roadInstanceAttributes);

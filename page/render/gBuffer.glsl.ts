@@ -1,10 +1,14 @@
+import { defaultInstanceAttributes } from './instanceAttributes';
 import { gBufferOutputs, screenVelocity } from './shaderChunks';
+import { instanceInputs, standInFragment, standInVertex } from './standIn.glsl';
 
 // Shared shaders of the 32 standard opaque variants. The variant's defines
 // (USE_MAP, USE_NORMAL_MAP, USE_ORM_MAP, USE_EMISSION_MAP, USE_INSTANCING)
 // select the sources of colour, normal, occlusion/roughness/metalness and
 // emission. three.js declares `position`, `normal`, `uv`, the matrices and,
-// under USE_INSTANCING, `instanceMatrix`.
+// under USE_INSTANCING, `instanceMatrix`. The instanced variant without maps
+// also compiles as a stand-in (USE_STAND_IN, see standIn.glsl.ts), whose
+// per-instance colour and emission come from the instance data.
 
 export const gBufferVertexShader = /* glsl */ `
 precision highp float;
@@ -14,25 +18,32 @@ layout(location = 3) in vec3 tangent;
 uniform mat4 previousWorldMatrix;
 uniform mat4 previousViewMatrix;
 
+${instanceInputs(defaultInstanceAttributes)}
+${standInVertex}
+
 out vec2 vUv;
+
+#ifndef USE_STAND_IN
 out vec3 vPosition;
 out vec4 vPositionCS;
 out vec4 vPreviousPositionCS;
-
 #ifdef USE_NORMAL_MAP
 out mat3 TBN;
 #else
 out vec3 vNormal;
 #endif
+#endif
 
-#ifdef USE_INSTANCING
-in vec3 color;
-in vec3 emissive;
+#if defined(USE_INSTANCING) || defined(USE_STAND_IN)
 out vec3 vColor;
 out vec3 vEmissive;
 #endif
 
 void main() {
+  vUv = uv;
+#ifdef USE_STAND_IN
+  placeStandIn();
+#else
 #ifdef USE_INSTANCING
   mat4 modelView = viewMatrix * (modelMatrix * instanceMatrix);
   vec4 previousWorldPosition = previousWorldMatrix * instanceMatrix * vec4(position, 1.0);
@@ -52,14 +63,14 @@ void main() {
   vNormal = (modelView * vec4(normal, 0.0)).xyz;
 #endif
 
-  vUv = uv;
   vec4 viewPosition = modelView * vec4(position, 1.0);
   vPosition = viewPosition.xyz;
   vPreviousPositionCS = projectionMatrix * previousViewMatrix * previousWorldPosition;
   gl_Position = projectionMatrix * viewPosition;
   vPositionCS = gl_Position;
+#endif
 
-#ifdef USE_INSTANCING
+#if defined(USE_INSTANCING) || defined(USE_STAND_IN)
   vColor = color;
   vEmissive = emissive;
 #endif
@@ -71,27 +82,34 @@ precision highp float;
 
 ${gBufferOutputs}
 ${screenVelocity}
+${standInFragment}
 
 in vec2 vUv;
+
+#ifndef USE_STAND_IN
 in vec3 vPosition;
 in vec4 vPositionCS;
 in vec4 vPreviousPositionCS;
-
 #ifdef USE_NORMAL_MAP
 in mat3 TBN;
-uniform sampler2D normalMap;
 #else
 in vec3 vNormal;
 #endif
+#endif
 
-#ifdef USE_INSTANCING
+#ifdef USE_NORMAL_MAP
+uniform sampler2D normalMap;
+#endif
+
+#if defined(USE_INSTANCING) || defined(USE_STAND_IN)
+#define INSTANCE_COLORS
 in vec3 vColor;
 in vec3 vEmissive;
 #endif
 
 #ifdef USE_MAP
 uniform sampler2D map;
-#elif !defined(USE_INSTANCING)
+#elif !defined(INSTANCE_COLORS)
 uniform vec3 color;
 #endif
 
@@ -104,16 +122,20 @@ uniform float metalness;
 
 #ifdef USE_EMISSION_MAP
 uniform sampler2D emissiveMap;
-#elif !defined(USE_INSTANCING)
+#elif !defined(INSTANCE_COLORS)
 uniform vec3 emissive;
 #endif
 
 uniform float emissiveIntensity;
 
 void main() {
+#ifdef USE_STAND_IN
+  hitStandIn();
+#endif
+
 #ifdef USE_MAP
   vec3 baseColor = texture(map, vUv).rgb;
-#elif defined(USE_INSTANCING)
+#elif defined(INSTANCE_COLORS)
   vec3 baseColor = vColor;
 #else
   vec3 baseColor = color;
@@ -121,7 +143,7 @@ void main() {
 
 #ifdef USE_EMISSION_MAP
   vec3 emission = texture(emissiveMap, vUv).rgb;
-#elif defined(USE_INSTANCING)
+#elif defined(INSTANCE_COLORS)
   vec3 emission = vEmissive;
 #else
   vec3 emission = emissive;

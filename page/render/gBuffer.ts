@@ -17,6 +17,8 @@ import {
 import type { ISheet } from '@theatre/core';
 import { bindObjectToSheet } from '../playback/animationProject';
 import { gBufferFragmentShader, gBufferVertexShader } from './gBuffer.glsl';
+import { defaultInstanceAttributes, type InstanceAttribute } from './instanceAttributes';
+import { StandInMaterial, type StandInShape } from './standIn';
 
 // Opaque surfaces are drawn once into the five-attachment geometry buffer:
 //   0 gColorAo            base colour (linear), ambient occlusion
@@ -27,17 +29,7 @@ import { gBufferFragmentShader, gBufferVertexShader } from './gBuffer.glsl';
 // Standard materials are replaced by one of 32 shared variants; custom shader
 // materials write the same outputs themselves and keep their material.
 
-/** A per-instance vertex attribute that the instancing builder fills from each proxy. */
-export interface InstanceAttribute {
-  name: string;
-  size: number;
-}
-
-/** Per-instance attributes of the instanced standard variants. */
-export const defaultInstanceAttributes: readonly InstanceAttribute[] = [
-  { name: 'color', size: 3 },
-  { name: 'emissive', size: 3 },
-];
+export { defaultInstanceAttributes, type InstanceAttribute } from './instanceAttributes';
 
 /** Render state shared by every opaque material: each pixel it touches gets stencil 1. */
 export const opaqueRenderState = {
@@ -61,17 +53,23 @@ export const opaqueRenderState = {
  * the opaque render state. `materialKeys` name the uniforms that conversion
  * fills per object from the mesh's original material; `instanceAttributes`
  * tell the instancing builder which per-instance values to gather.
+ * `standInShapes` are the shapes whose small instances the geometry pass may
+ * draw as stand-ins of this material; their materials are made right after
+ * this one, so that the renderer, which orders draws by material, draws them
+ * next to it.
  */
 export class OpaqueMaterial extends ShaderMaterial {
   readonly materialKeys: readonly string[];
   readonly instanceAttributes: readonly InstanceAttribute[];
   /** What a draw uses for a key that the object's material lacked. */
   readonly keyDefaults: Readonly<Record<string, unknown>>;
+  readonly standIns: Readonly<Partial<Record<StandInShape, StandInMaterial>>>;
 
   constructor(
     parameters: ShaderMaterialParameters = {},
     materialKeys: readonly string[] = [],
     instanceAttributes: readonly InstanceAttribute[] = defaultInstanceAttributes,
+    standInShapes: readonly StandInShape[] = [],
   ) {
     super({ ...parameters, ...opaqueRenderState, glslVersion: GLSL3 });
     this.uniforms.previousWorldMatrix ??= { value: new Matrix4() };
@@ -79,6 +77,9 @@ export class OpaqueMaterial extends ShaderMaterial {
     this.materialKeys = materialKeys;
     this.instanceAttributes = instanceAttributes;
     this.keyDefaults = Object.fromEntries(materialKeys.map((key) => [key, this.uniforms[key]?.value]));
+    this.standIns = Object.fromEntries(
+      standInShapes.map((shape) => [shape, new StandInMaterial(this, shape, opaqueRenderState)]),
+    );
   }
 }
 
@@ -130,6 +131,8 @@ function createVariant(map: boolean, normalMap: boolean, ormMap: boolean, emissi
   uniforms.previousWorldMatrix = { value: new Matrix4() };
   uniforms.previousViewMatrix = { value: new Matrix4() };
 
+  // The instanced variant without maps can draw small spheres and cylinders as stand-ins.
+  const mapless = !map && !normalMap && !ormMap && !emissionMap;
   return new OpaqueMaterial(
     {
       name: Object.keys(defines).join(', '),
@@ -139,6 +142,8 @@ function createVariant(map: boolean, normalMap: boolean, ormMap: boolean, emissi
       fragmentShader: gBufferFragmentShader,
     },
     keys,
+    defaultInstanceAttributes,
+    instancing && mapless ? ['sphere', 'cylinder'] : [],
   );
 }
 

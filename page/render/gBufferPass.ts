@@ -1,5 +1,6 @@
 import {
   BackSide,
+  type InstancedMesh,
   GLSL3,
   LessEqualDepth,
   Matrix4,
@@ -12,6 +13,9 @@ import {
 import type { MainCamera } from '../playback/mainCamera';
 import { gBufferVariants } from './gBuffer';
 import { offGeometry } from './geometryStencil';
+import { InstanceCulling } from './instanceCulling';
+import { InstanceVisibility, type StandInView } from './instanceVisibility';
+import type { StandInMaterial, StandInShape } from './standIn';
 import { skyGBufferFragmentShader, skyGBufferVertexShader } from './gBufferPass.glsl';
 import { clearTarget, PipelinePass, skyBox } from './pipelinePass';
 
@@ -31,14 +35,37 @@ export const skyGBufferMaterial = new ShaderMaterial({
 });
 
 /**
+ * What the geometry pass culls per instance: an instanced mesh marked
+ * `staticInstances` in its user data (its instances never move), and the
+ * shape its stand-ins draw if its user data names one in `standInShape`.
+ */
+function findStaticInstances(scene: Scene): InstanceVisibility[] {
+  const found: InstanceVisibility[] = [];
+  scene.traverse((node) => {
+    if (!(node as InstancedMesh).isInstancedMesh || node.userData.staticInstances !== true) return;
+    const mesh = node as InstancedMesh;
+    const shape = (mesh.userData.standInShape as StandInShape | undefined) ?? null;
+    const standIns = (mesh.material as { standIns?: Partial<Record<StandInShape, StandInMaterial>> }).standIns;
+    const material = shape !== null ? (standIns?.[shape] ?? null) : null;
+    found.push(new InstanceVisibility(mesh, material !== null ? shape : null, material));
+  });
+  return found;
+}
+
+/**
  * Fills the geometry buffer from the main scene, then marks every pixel that
  * no geometry covers as sky. Afterwards the shared stencil is 1 exactly on
- * geometry. Ignores the composer buffers.
+ * geometry. Ignores the composer buffers. The static instanced meshes present
+ * at its first frame draw only their instances in view, the tiny bulbs and
+ * poles among them as stand-ins.
  */
 export class GBufferPass extends PipelinePass {
   readonly scene: Scene;
   readonly camera: MainCamera;
   readonly gBuffer: WebGLRenderTarget;
+  readonly #culling = new InstanceCulling();
+  readonly #view: StandInView = { view: new Matrix4(), focalPixels: 0, near: 0 };
+  #instances: InstanceVisibility[] | null = null;
 
   constructor(scene: Scene, camera: MainCamera, gBuffer: WebGLRenderTarget) {
     super('GBufferPass');
@@ -53,6 +80,7 @@ export class GBufferPass extends PipelinePass {
     clearTarget(renderer, true, true, true);
 
     for (const variant of gBufferVariants) variant.uniforms.previousViewMatrix.value.copy(camera.previousViewMatrix);
+    this.#chooseInstances(camera);
     renderer.render(this.scene, camera);
 
     // The box's back faces lie between far/2 and far·√3/2 from the camera:
@@ -62,5 +90,26 @@ export class GBufferPass extends PipelinePass {
     skyBox.position.setFromMatrixPosition(camera.matrixWorld);
     skyBox.scale.setScalar(camera.far);
     renderer.render(skyBox, camera);
+  }
+
+  /** Culls the static instances against the camera's frustum and picks the stand-ins at the buffer's size. */
+  #chooseInstances(camera: MainCamera): void {
+    this.#instances ??= findStaticInstances(this.scene);
+    if (this.#instances.length === 0) return;
+    // What renderer.render would do first: the culling needs the current view.
+    if (camera.parent === null && camera.matrixWorldAutoUpdate) camera.updateMatrixWorld();
+    this.#culling.setCamera(camera);
+    const projection = camera.projectionMatrix.elements;
+    const view = this.#view;
+    view.view.copy(camera.matrixWorldInverse);
+    view.focalPixels = 0.5 * Math.max(projection[0] * this.gBuffer.width, projection[5] * this.gBuffer.height);
+    view.near = camera.near;
+    for (const instances of this.#instances) instances.update(this.#culling, view);
+  }
+
+  /** Gives the meshes back all their instances and removes the stand-ins. */
+  dispose(): void {
+    for (const instances of this.#instances ?? []) instances.dispose();
+    this.#instances = null;
   }
 }

@@ -8,8 +8,13 @@
 // for every 1/fps s from --from up to (not including) --to, ready for a video
 // encoder (ffmpeg -framerate 30 -i velvor-frame-%05d.png ...). --page serves an
 // already built page folder instead of building the page from its sources;
-// --no-texts draws the UI image with its background colour only.
+// --no-texts draws the UI image with its background colour only. --manifest
+// also writes frames.json beside the frames: the times and files, the size,
+// the browser and WebGL renderer that drew them, the seeded random draws of
+// start-up, the occlusion kernel drawn from them and the source revision
+// (what reference frames need to be redone).
 
+import { execFileSync } from 'node:child_process';
 import { mkdir, writeFile } from 'node:fs/promises';
 import { join, resolve } from 'node:path';
 import { encodePng } from './png';
@@ -23,18 +28,46 @@ interface CaptureRequest {
   out: string;
   pageDir?: string;
   texts: boolean;
+  manifest: boolean;
+}
+
+/** frames.json, written with --manifest. */
+export interface CaptureManifest {
+  width: number;
+  height: number;
+  frames: { time: number; file: string; updates: number }[];
+  texts: boolean;
+  browser: string;
+  webglRenderer: string;
+  startupRandomDraws: number;
+  occlusionKernel: number[];
+  /** The commit the page was built from, with "+changes" when the working tree differed from it. */
+  revision: string;
+}
+
+export const MANIFEST_FILE = 'frames.json';
+
+function sourceRevision(): string {
+  try {
+    const git = (...args: string[]) => execFileSync('git', args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim();
+    return git('rev-parse', 'HEAD') + (git('status', '--porcelain', '--', 'page') === '' ? '' : '+changes');
+  } catch {
+    return 'unknown';
+  }
 }
 
 function fail(message: string): never {
-  throw new Error(`${message}\nusage: capture [--at t1,t2,...] [--fps n --from a --to b] [--size WxH] [--out dir] [--page dir] [--no-texts]`);
+  throw new Error(`${message}\nusage: capture [--at t1,t2,...] [--fps n --from a --to b] [--size WxH] [--out dir] [--page dir] [--no-texts] [--manifest]`);
 }
 
 export function parseArguments(args: readonly string[]): CaptureRequest {
   const values = new Map<string, string>();
   let texts = true;
+  let manifest = false;
   for (let i = 0; i < args.length; i++) {
     const name = args[i];
     if (name === '--no-texts') texts = false;
+    else if (name === '--manifest') manifest = true;
     else if (['--at', '--fps', '--from', '--to', '--size', '--out', '--page'].includes(name) && i + 1 < args.length) {
       values.set(name, args[++i]);
     } else fail(`unknown argument ${name}`);
@@ -78,19 +111,40 @@ export function parseArguments(args: readonly string[]): CaptureRequest {
     out: resolve(values.get('--out') ?? 'build/capture'),
     pageDir: values.has('--page') ? resolve(values.get('--page')!) : undefined,
     texts,
+    manifest,
   };
 }
 
 export async function main(args: readonly string[]): Promise<void> {
   const request = parseArguments(args);
+  // Before the page is built from the sources, which may change while the frames are taken.
+  const revision = request.pageDir ? 'built page' : sourceRevision();
   await mkdir(request.out, { recursive: true });
   const log = (message: string) => console.error(`capture: ${message}`);
   const capture = await ShowCapture.open({ width: request.width, height: request.height, pageDir: request.pageDir, log });
   try {
+    const frames: CaptureManifest['frames'] = [];
     for (let i = 0; i < request.times.length; i++) {
       const frame = await capture.frame(request.times[i], { texts: request.texts });
       const file = join(request.out, request.names[i]);
       await writeFile(file, encodePng(frame.width, frame.height, frame.rgba));
+      frames.push({ time: request.times[i], file: request.names[i], updates: frame.updates });
+      console.log(file);
+    }
+    if (request.manifest) {
+      const manifest: CaptureManifest = {
+        width: request.width,
+        height: request.height,
+        frames,
+        texts: request.texts,
+        browser: capture.browserVersion,
+        webglRenderer: capture.webglRenderer,
+        startupRandomDraws: capture.startupRandomDraws,
+        occlusionKernel: capture.occlusionKernel,
+        revision,
+      };
+      const file = join(request.out, MANIFEST_FILE);
+      await writeFile(file, `${JSON.stringify(manifest, null, 2)}\n`);
       console.log(file);
     }
   } finally {

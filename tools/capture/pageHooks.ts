@@ -1,7 +1,8 @@
 // Installed in the page before its script runs. It takes over the two things
 // that move the show on their own: the renderer's animation loop (the frame
 // callback is kept, not started) and the sub-millisecond update ticker (its
-// callback is kept, not scheduled). The capture then calls both itself.
+// callback is kept, not scheduled). The capture then calls both itself. It
+// also counts the draws of the random source the page installs.
 
 /** What the hooks keep, on `window.__velvorCapture`. */
 export interface CaptureHooks {
@@ -14,6 +15,12 @@ export interface CaptureHooks {
   now: () => number;
   /** The first render target with five attachments that the renderer drew into: the geometry buffer. */
   gBuffer: unknown;
+  /**
+   * Values drawn so far from the random source that the page put in place of
+   * Math.random (the seeded one); draws of the browser's own source before it
+   * are not counted.
+   */
+  randomDraws: number;
 }
 
 export interface HookedObject {
@@ -29,7 +36,12 @@ export interface HookedObject {
 export interface HookedRenderer {
   isWebGLRenderer: true;
   domElement: HTMLCanvasElement;
-  info: { autoReset: boolean; reset(): void; render: { calls: number; triangles: number } };
+  info: {
+    autoReset: boolean;
+    reset(): void;
+    render: { calls: number; triangles: number };
+    programs: { name: string; program: WebGLProgram }[] | null;
+  };
   getContext(): WebGL2RenderingContext;
   setRenderTarget(target: unknown): void;
   setAnimationLoop(callback: (() => void) | null): void;
@@ -45,8 +57,25 @@ export function installCaptureHooks(): void {
     scenes: [],
     now: performance.now.bind(performance),
     gBuffer: null,
+    randomDraws: 0,
   };
   page.__velvorCapture = hooks;
+
+  // The page assigns its seeded source to Math.random; every draw from it is counted.
+  let random = Math.random;
+  const counted = (): number => {
+    hooks.randomDraws++;
+    return random();
+  };
+  let replaced = false;
+  Object.defineProperty(Math, 'random', {
+    configurable: true,
+    get: () => (replaced ? counted : random),
+    set: (source: () => number) => {
+      random = source;
+      replaced = true;
+    },
+  });
 
   // three.js announces each renderer and scene to this hook as it is made.
   const devtools = new EventTarget();

@@ -26,7 +26,11 @@ export interface ShowCaptureOptions {
   pageDir?: string;
   /** How to build the page when `pageDir` is not given. */
   build?: PageBuildOptions;
-  /** Milliseconds allowed from loading the page to the end of its start-up. */
+  /**
+   * Milliseconds allowed from loading the page to the end of its start-up;
+   * 30 minutes by default, as the irradiance convolution takes 5 to 10 minutes
+   * on SwiftShader, longer on a busy machine.
+   */
   startupTimeout?: number;
   /** Called with progress messages. */
   log?: (message: string) => void;
@@ -76,6 +80,21 @@ export class ShowCapture {
   startupMs = 0;
   /** Milliseconds from loading the page to the end of its first frame. */
   firstFrameMs = 0;
+  /**
+   * Values the page drew from its seeded random source during start-up. The
+   * city, the occlusion kernel and every object id come from that one
+   * sequence: a different count means that they moved.
+   */
+  startupRandomDraws = 0;
+  /**
+   * The ambient-occlusion kernel as the GPU holds it (x, y, z per sample). It
+   * is drawn from the seeded sequence after the city and the environment maps
+   * have been made: it changes when any draw before it moves.
+   */
+  occlusionKernel: number[] = [];
+  /** The browser's name and full version, and the WebGL renderer it draws with. */
+  browserVersion = '';
+  webglRenderer = '';
   private updates = 0;
 
   private constructor(
@@ -94,7 +113,7 @@ export class ShowCapture {
     const page = await browser.context.newPage();
     const capture = new ShowCapture(page, browser, server, pageBuild, log);
     try {
-      await capture.start(options.startupTimeout ?? 600_000);
+      await capture.start(options.startupTimeout ?? 1_800_000);
     } catch (error) {
       await capture.close();
       throw error;
@@ -120,6 +139,24 @@ export class ShowCapture {
     await this.waitFor(() => (window as unknown as PageWindow).__velvorCapture.renderFrame !== null, startupTimeout, 'start-up');
     this.startupMs = Date.now() - loadStart;
     this.log(`start-up done in ${(this.startupMs / 1000).toFixed(1)} s`);
+    const described = await page.evaluate(async () => {
+      const hooks = (window as unknown as PageWindow).__velvorCapture;
+      const gl = hooks.renderer!.getContext();
+      const info = gl.getExtension('WEBGL_debug_renderer_info');
+      // The user-agent text gives only the major version; the client hints give all of it.
+      type Hints = { getHighEntropyValues(keys: string[]): Promise<{ fullVersionList?: { brand: string; version: string }[] }> };
+      const hints = (navigator as Navigator & { userAgentData?: Hints }).userAgentData;
+      const brands = (await hints?.getHighEntropyValues(['fullVersionList']))?.fullVersionList ?? [];
+      const chromium = brands.find((b) => /chrom/i.test(b.brand));
+      return {
+        randomDraws: hooks.randomDraws,
+        browser: chromium ? `${chromium.brand} ${chromium.version}` : navigator.userAgent,
+        webgl: String(info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : gl.getParameter(gl.RENDERER)),
+      };
+    });
+    this.startupRandomDraws = described.randomDraws;
+    this.browserVersion = described.browser;
+    this.webglRenderer = described.webgl;
 
     // From here on only the capture moves time: timers and the wall clock stand still.
     await page.clock.install({ time: FIRST_FRAME_AT - 1000 });
@@ -127,6 +164,18 @@ export class ShowCapture {
     // The first frame starts the playback clock at FIRST_FRAME_AT and lays out the texts.
     await this.renderAt(0);
     this.firstFrameMs = Date.now() - loadStart;
+    this.occlusionKernel = await page.evaluate(() => {
+      const renderer = (window as unknown as PageWindow).__velvorCapture.renderer!;
+      const gl = renderer.getContext();
+      const program = renderer.info.programs?.find((p) => p.name === 'ssaoMaterial')?.program;
+      const kernel: number[] = [];
+      for (let i = 0; program; i++) {
+        const location = gl.getUniformLocation(program, `ssaoKernel[${i}]`);
+        if (location === null) break;
+        kernel.push(...(gl.getUniform(program, location) as Float32Array));
+      }
+      return kernel;
+    });
     await this.waitFor(
       () => {
         const hooks = (window as unknown as PageWindow).__velvorCapture;

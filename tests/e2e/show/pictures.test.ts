@@ -1,26 +1,55 @@
 // Picture checks on frames of the deterministic capture: the built show in
-// headless chromium, loaded once, its frames taken at fixed show times.
+// headless chromium, loaded once, its frames taken at fixed show times and
+// compared with reference frames of the show made before its renderer was
+// made faster (reference/, with frames.json naming how they were made).
 
+import { mkdir, readFile, writeFile } from 'node:fs/promises';
+import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { CaptureManifest } from '../../../tools/capture/cli';
+import { encodePng } from '../../../tools/capture/png';
 import { ShowCapture, type CapturedFrame } from '../../../tools/capture/showCapture';
-import { coverage, differenceImage, grow, luminance, maskedDetail, mean, rowsOf, shareInside, textScreenRect } from './pictures';
+import {
+  coverage,
+  differenceImage,
+  differencePicture,
+  grow,
+  luminance,
+  maskedDetail,
+  mean,
+  peakSignalToNoise,
+  readPng,
+  rowsOf,
+  shareInside,
+  textScreenRect,
+} from './pictures';
 
 const WIDTH = 480;
 const HEIGHT = 270;
+const REFERENCE_DIR = resolve(import.meta.dirname, 'reference');
+/** A changed renderer must keep each frame at least this close to the reference. */
+const MIN_PSNR = 40;
+/** Where a frame that misses the reference is written, with its difference picture. */
+const DIFFERENCE_DIR = resolve(process.env.VELVOR_BUILD_DIR ?? 'build', 'picture-differences');
 
 let capture: ShowCapture;
+let reference: CaptureManifest;
 const frames: Record<'start' | 'middle' | 'end' | 'endWithoutTexts' | 'endAgain', CapturedFrame> = {} as never;
+/** Frames at the reference's times, with the texts. */
+const compared = new Map<number, CapturedFrame>();
 
 beforeAll(async () => {
-  // A small irradiance cube saves minutes of start-up on SwiftShader; the
-  // diffuse light it holds varies slowly and hardly changes.
-  capture = await ShowCapture.open({ width: WIDTH, height: HEIGHT, build: { irradianceCubeSize: 32 } });
-  frames.start = await capture.frame(0, { skyMask: true });
-  frames.middle = await capture.frame(30);
-  frames.end = await capture.frame(59.9);
+  reference = JSON.parse(await readFile(join(REFERENCE_DIR, 'frames.json'), 'utf8')) as CaptureManifest;
+  // The show as built, with the full irradiance cube: the reference frames have it.
+  capture = await ShowCapture.open({ width: WIDTH, height: HEIGHT });
+  // In ascending times, as the reference was taken; the extra frames come last.
+  for (const { time } of reference.frames) compared.set(time, await capture.frame(time, { skyMask: time === 0 }));
+  frames.start = compared.get(0)!;
+  frames.middle = compared.get(30)!;
+  frames.end = compared.get(59.9)!;
   frames.endWithoutTexts = await capture.frame(59.9, { texts: false });
   frames.endAgain = await capture.frame(59.9);
-});
+}, 3_600_000);
 
 afterAll(async () => {
   await capture?.close();
@@ -67,5 +96,36 @@ describe('frames of the show', () => {
     expect(inside).toBeGreaterThan(0.8);
     // Per pixel, the difference inside the texts is many times that outside.
     expect(inside / area).toBeGreaterThan(4 * ((1 - inside) / (1 - area)));
+  });
+});
+
+describe('frames against the reference frames', () => {
+  it('draws the occlusion kernel from the same place in the seeded random sequence', () => {
+    // A different kernel means that some seeded draw before it moved: every
+    // three.js object made during start-up draws four values for its id.
+    expect(
+      capture.occlusionKernel,
+      `seeded draws during start-up: ${capture.startupRandomDraws}, reference ${reference.startupRandomDraws}`,
+    ).toEqual(reference.occlusionKernel);
+  });
+
+  it.each([0, 15, 30, 45, 59.9])(`keeps the frame at %s s within ${MIN_PSNR} dB of the reference`, async (time) => {
+    const entry = reference.frames.find((f) => f.time === time);
+    expect(entry, `reference/frames.json has no frame at ${time} s`).toBeDefined();
+    const expected = readPng(join(REFERENCE_DIR, entry!.file), WIDTH, HEIGHT);
+    const actual = compared.get(time)!;
+    const psnr = peakSignalToNoise(actual.rgba, expected);
+    console.log(`frame at ${time} s: PSNR ${psnr.toFixed(2)} dB against the reference`);
+    if (psnr < MIN_PSNR) {
+      await mkdir(DIFFERENCE_DIR, { recursive: true });
+      const stem = join(DIFFERENCE_DIR, entry!.file.replace(/\.png$/, ''));
+      await writeFile(`${stem}-actual.png`, encodePng(WIDTH, HEIGHT, actual.rgba));
+      await writeFile(`${stem}-difference.png`, encodePng(WIDTH, HEIGHT, differencePicture(actual.rgba, expected, 8)));
+    }
+    expect(
+      psnr,
+      `frame at ${time} s differs from the reference (${reference.browser}; now ${capture.browserVersion}); ` +
+        `see ${DIFFERENCE_DIR}`,
+    ).toBeGreaterThanOrEqual(MIN_PSNR);
   });
 });

@@ -1,6 +1,8 @@
 // Measures on captured frames: luminance, bands of rows, the texts' screen
-// rectangles and how much of a difference image falls inside them.
+// rectangles and how much of a difference image falls inside them; the
+// signal-to-noise ratio against a reference picture.
 
+import { execFileSync } from 'node:child_process';
 import type { CapturedFrame, TextPlacement } from '../../../tools/capture/showCapture';
 
 export interface Rect {
@@ -108,4 +110,33 @@ export function shareInside(values: Float32Array, width: number, height: number,
 
 function insideAny(rects: readonly Rect[], x: number, y: number): boolean {
   return rects.some((r) => x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+}
+
+/** RGBA bytes of a PNG file, top row first, decoded by ImageMagick. */
+export function readPng(file: string, width: number, height: number): Uint8Array {
+  const rgba = execFileSync('convert', [`png:${file}`, '-depth', '8', 'rgba:-'], { maxBuffer: 64 * 2 ** 20 });
+  if (rgba.length !== width * height * 4) throw new Error(`${file} is not ${width} x ${height}`);
+  return new Uint8Array(rgba.buffer, rgba.byteOffset, rgba.length);
+}
+
+/**
+ * Peak signal-to-noise ratio in dB of two 8-bit RGBA pictures of one size, over
+ * the colour channels; Infinity when they are equal.
+ */
+export function peakSignalToNoise(a: Uint8Array, b: Uint8Array): number {
+  if (a.length !== b.length) throw new Error('pictures of different sizes');
+  let sum = 0;
+  for (let i = 0; i < a.length; i++) {
+    if (i % 4 === 3) continue;
+    sum += (a[i] - b[i]) ** 2;
+  }
+  const meanSquare = sum / ((a.length / 4) * 3);
+  return 10 * Math.log10((255 * 255) / meanSquare);
+}
+
+/** Absolute differences of two RGBA pictures, scaled by `gain` and opaque, for looking at. */
+export function differencePicture(a: Uint8Array, b: Uint8Array, gain: number): Uint8Array {
+  const out = new Uint8Array(a.length);
+  for (let i = 0; i < a.length; i++) out[i] = i % 4 === 3 ? 255 : Math.min(255, gain * Math.abs(a[i] - b[i]));
+  return out;
 }

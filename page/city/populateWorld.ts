@@ -5,12 +5,10 @@ import type { World, WorldLinks } from '../playback/world';
 import { CityGenerator } from './cityGenerator';
 import { lightVolumeMaterial } from './lightVolumeMaterial';
 import { buildingMaterial, lampMaterial } from './surfaceMaterials';
-import { carLightPositions } from './traffic';
 
-/** What the world reads from the city: the text-reading materials and the car-light positions. */
+/** What the world reads from the city: the text-reading materials. */
 export const cityWorldLinks: WorldLinks = {
   textReadingMaterials: [lampMaterial, buildingMaterial, lightVolumeMaterial],
-  carLightPositions,
 };
 
 export function populateWorld(world: World): void {

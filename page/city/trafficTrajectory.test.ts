@@ -11,7 +11,7 @@ import { MainCamera } from '../playback/mainCamera';
 import { World } from '../playback/world';
 import { cityWorldLinks, populateWorld } from './populateWorld';
 import { SeededRandom } from './seededRandom';
-import type { TrafficCar } from './traffic';
+import type { Traffic } from './traffic';
 
 /** Simulated seconds per world update, as the page's ticker steps. */
 const STEP = 0.05;
@@ -52,13 +52,14 @@ function carLightSet(world: World): InstancedMesh {
 }
 
 function trafficState(world: World): TrafficState {
-  const cars = world.entities as TrafficCar[];
-  const state = new Float64Array(3 * cars.length);
-  const bodies = new Float32Array(3 * cars.length);
-  cars.forEach((car, i) => {
-    state.set([car.position, car.lane, car.direction], 3 * i);
-    bodies.set(car.object.position.toArray(), 3 * i);
-  });
+  const [traffic] = world.entities as Traffic[];
+  const state = new Float64Array(3 * traffic.count);
+  const bodies = new Float32Array(3 * traffic.count);
+  const bodyMatrices = traffic.bodies!.instanceMatrix.array;
+  for (let i = 0; i < traffic.count; i++) {
+    state.set([traffic.position[i], traffic.lane[i], traffic.direction[i]], 3 * i);
+    bodies.set(bodyMatrices.subarray(16 * i + 12, 16 * i + 15), 3 * i);
+  }
   return { cars: state, bodies, lights: carLightSet(world).instanceMatrix.array as Float32Array };
 }
 

@@ -237,6 +237,19 @@ describe('the generated city', () => {
       expect(node.matrixWorld.elements).toEqual(placedWorlds.get(node));
     });
     for (const lightSet of city.lights.children) expect(lightSet.matrixAutoUpdate).toBe(false);
+  }, 60_000);
+
+  it('hides only the groups that hold nothing drawable, so that the renderer walks past their lamp roots', () => {
+    const hidden = city.props.children.filter((node) => !node.visible);
+    expect(hidden.length).toBeGreaterThan(500);
+    for (const node of hidden) node.traverse((n) => expect((n as InstancedMesh).isMesh).toBeUndefined());
+    // Every mesh stays in view: the decks, the bodies, the instanced props.
+    const meshes: Object3D[] = [];
+    city.props.traverseVisible((node) => void ((node as InstancedMesh).isMesh === true && meshes.push(node)));
+    let all = 0;
+    city.props.traverse((node) => void ((node as InstancedMesh).isMesh === true && all++));
+    expect(meshes).toHaveLength(all);
+    expect(all).toBe(8);
   });
 
   it('builds buildings by the storey rule: bases 1 + 3 · (3 + q) high, tops half their base', () => {

@@ -9,6 +9,7 @@ import {
   InstancedMesh,
   type Material,
   MeshPhysicalMaterial,
+  type Mesh,
   type Object3D,
   SphereGeometry,
   Vector2,
@@ -130,6 +131,8 @@ export class CityGenerator {
     // The cars move by their instance matrices, their mesh stays.
     const placed = [...staticNodes, ...(traffic.bodies !== null ? [traffic.bodies] : []), ...meshes, ...lights.children];
     for (const node of placed) node.traverse(fixMatrices);
+    // Groups of empty lamp roots draw nothing: the renderer need not walk them.
+    for (const node of staticNodes) node.visible = drawsSomething(node);
 
     console.timeEnd('generate');
     return { props, lights, entities };
@@ -166,6 +169,12 @@ export class CityGenerator {
     geometry.setAttribute('flickerIntensity', new InstancedBufferAttribute(lights.flickerArray(), 1));
     return instancedMesh(geometry, lightVolumeMaterial, lights.matrixArray());
   }
+}
+
+/** Whether a mesh is among the node and its descendants. */
+function drawsSomething(node: Object3D): boolean {
+  if ((node as Mesh).isMesh === true) return true;
+  return node.children.some(drawsSomething);
 }
 
 /** A node placed for good: the per-frame matrix update leaves it alone. */

@@ -18,4 +18,8 @@ export function populateWorld(world: World): void {
   for (const lightSet of [...lights.children]) world.lights.add(lightSet);
   world.entities.push(...entities);
   world.scene.traverse((node) => convertToGBufferMaterial(node, world));
+  // Every node of the city stays where it was placed (the cars move by their
+  // instances): the renderer need not walk the scene's matrices every frame.
+  world.scene.updateMatrixWorld();
+  world.scene.matrixWorldAutoUpdate = false;
 }

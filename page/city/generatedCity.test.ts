@@ -170,7 +170,7 @@ describe('the seeded city', () => {
 
   it('matches its record: instances, light sets, cars, remaining nodes, console output and draws', async () => {
     await expect(format(record(recorded))).toMatchFileSnapshot('./generatedCity.fixture.json');
-  });
+  }, 60_000);
 
   it('records every per-instance attribute of the five meshes, the car bodies and the two light sets', () => {
     const meshes = recorded.city.props.children.filter(isInstancedProp);

@@ -7,10 +7,10 @@ import {
   Color,
   InstancedBufferAttribute,
   InstancedMesh,
+  Euler,
   Matrix4,
   MeshPhysicalMaterial,
   Quaternion,
-  Euler,
   Vector3,
 } from 'three';
 import type { Entity } from '../playback/world';
@@ -88,9 +88,7 @@ export class TrafficBuilder {
     for (const car of this.cars) {
       const world = carMatrix(car.road, carWorld);
       for (const { color, intensity } of carLights) {
-        lightScale.setScalar(carLightRadiusPerIntensity * intensity);
-        local.compose(origin, unrotated, lightScale);
-        lights.add(lightWorld.multiplyMatrices(world, local), lightColor.setHex(color), intensity, 0);
+        lights.addAt(world, carLightRadiusPerIntensity * intensity, lightColor.setHex(color), intensity, 0);
       }
     }
   }
@@ -101,9 +99,6 @@ export class TrafficBuilder {
   }
 }
 
-const origin = new Vector3();
-const unrotated = new Quaternion();
-const lightScale = new Vector3();
 const lightColor = new Color();
 const euler = new Euler();
 const quaternion = new Quaternion();
@@ -112,7 +107,6 @@ const one = new Vector3(1, 1, 1);
 const identity = new Matrix4();
 const local = new Matrix4();
 const carWorld = new Matrix4();
-const lightWorld = new Matrix4();
 
 /**
  * A car's world matrix at its road's start, as the car's scene node had it:

@@ -11,5 +11,8 @@ export const POINT_LIGHT_OBJECTS = 2;
 
 /** Draws the identifiers of `objects` three.js objects that are not created. */
 export function skipObjectIds(objects: number): void {
-  for (let i = objects * OBJECT_ID_DRAWS; i > 0; i--) Math.random();
+  for (let i = objects * OBJECT_ID_DRAWS; i > 0; i--) {
+    // The value decides something: a minifier drops a bare Math.random() as a pure call.
+    if (!(Math.random() < 1)) throw new RangeError('random source outside [0, 1)');
+  }
 }

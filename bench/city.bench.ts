@@ -1,6 +1,7 @@
 // City benchmarks in Node: one generation of the show's city, and on that city
-// one world update (every car plus the car-light instances) and the scene's
-// per-frame matrix update (what the renderer does before every draw).
+// one world update (every car plus the car-light instances) and the scene walk
+// the renderer makes before every draw (the matrix update if the scene asks
+// for it, then every visible node).
 //   npx vitest bench --run bench/city.bench.ts
 // Each benchmark also prints the median of its runs ("median <name>: … ms").
 import { LoadingManager, type WebGLRenderer } from 'three';
@@ -77,6 +78,11 @@ describe('city', () => {
     ...updateHooks,
   });
 
-  const [frame, frameHooks] = timed('scene matrix update', () => world.scene.updateMatrixWorld());
-  bench('one frame of the scene matrix update', frame, { time: 2000, warmupTime: 500, ...frameHooks });
+  let drawn = 0;
+  const [frame, frameHooks] = timed('scene walk', () => {
+    const scene = world.scene;
+    if (scene.matrixWorldAutoUpdate) scene.updateMatrixWorld();
+    scene.traverseVisible((node) => void ((node as { isMesh?: boolean }).isMesh === true && drawn++));
+  });
+  bench("one frame of the renderer's scene walk", frame, { time: 2000, warmupTime: 500, ...frameHooks });
 });

@@ -18,7 +18,6 @@ import { makeBoxProxy, makeStreetLamp, PropGroup, type ProxyObject } from './pro
 import { PlacedLights, ProxyPlacement, type PlacedProxies } from './proxyPlacement';
 import { SeededRandom } from './seededRandom';
 import { buildingMaterial, gridMaterial, lampMaterial, roadMaterial } from './surfaceMaterials';
-import { carLightPositions } from './traffic';
 
 afterEach(() => {
   vi.restoreAllMocks();
@@ -178,7 +177,9 @@ describe('the generated city', () => {
 
   beforeAll(() => {
     ({ city, table, groups } = generateShowCity());
-    meshes = city.props.children.filter((node): node is InstancedMesh => (node as InstancedMesh).isInstancedMesh === true);
+    meshes = city.props.children.filter(
+      (node): node is InstancedMesh => (node as InstancedMesh).isInstancedMesh === true && node.userData.cars !== true,
+    );
   }, 120_000);
 
   it('logs the counts table, which matches the instanced meshes and light sets', () => {
@@ -192,7 +193,7 @@ describe('the generated city', () => {
       cylinders: cylinders?.count,
       lights: staticSet.count,
       dynamicLights: carSet.count,
-      entities: city.entities.length,
+      entities: city.entities[0].count,
     });
     // One light per bulb, two per car.
     expect(table.lights).toBe(table.spheres);
@@ -202,37 +203,53 @@ describe('the generated city', () => {
     expect(groups.map(([, size]) => size)).toEqual([roadMaterial, gridMaterial, buildingMaterial].map((m) => meshOf(m).count));
   });
 
-  it('keeps groups, empty lamp roots, decks, cars and the five instanced meshes, and lets go of every proxy', () => {
+  it('keeps groups, empty lamp roots, decks, the car bodies and the five instanced meshes, and lets go of every proxy', () => {
     const kinds = new Set<string>();
     city.props.traverse((node) => {
       if (node instanceof PropGroup) expect(node.proxies).toEqual([]);
       const empty = node.type === 'Object3D' && node.children.length === 0;
       kinds.add(empty ? 'empty node' : node.type);
     });
-    expect(kinds).toEqual(new Set(['Group', 'empty node', 'Mesh', 'PointLight']));
+    expect(kinds).toEqual(new Set(['Group', 'empty node', 'Mesh']));
     expect(meshes).toHaveLength(5);
+    // The bodies come before the five, where the cars' nodes used to stand.
+    const bodies = city.entities[0].bodies!;
+    expect(city.props.children.indexOf(bodies)).toBe(city.props.children.indexOf(meshes[0]) - 1);
+    expect(bodies.count).toBe(city.entities[0].count);
   });
 
-  it('leaves all but the cars out of the per-frame matrix update, their matrices placed', () => {
+  it('leaves every node out of the per-frame matrix update, their matrices placed: the cars move by their instances', () => {
     const scene = new Scene();
     scene.add(city.props);
-    const cars = new Set<Object3D>(city.entities.map((car) => car.object));
     const placedWorlds = new Map<Object3D, number[]>();
     city.props.traverse((node) => placedWorlds.set(node, [...node.matrixWorld.elements]));
     const compose = vi.spyOn(Matrix4.prototype, 'compose');
     const multiply = vi.spyOn(Matrix4.prototype, 'multiplyMatrices');
     scene.updateMatrixWorld();
-    // The scene, the city's root, and each car with its body and two lights.
-    expect(compose).toHaveBeenCalledTimes(2 + 4 * cars.size);
-    expect(multiply).toHaveBeenCalledTimes(1 + 4 * cars.size);
+    // The scene and the city's root.
+    expect(compose).toHaveBeenCalledTimes(2);
+    expect(multiply).toHaveBeenCalledTimes(1);
     vi.restoreAllMocks();
     scene.remove(city.props);
     city.props.traverse((node) => {
-      if (node === city.props || cars.has(node) || (node.parent !== null && cars.has(node.parent))) return;
+      if (node === city.props) return;
       expect(node.matrixAutoUpdate).toBe(false);
       expect(node.matrixWorld.elements).toEqual(placedWorlds.get(node));
     });
     for (const lightSet of city.lights.children) expect(lightSet.matrixAutoUpdate).toBe(false);
+  }, 60_000);
+
+  it('hides only the groups that hold nothing drawable, so that the renderer walks past their lamp roots', () => {
+    const hidden = city.props.children.filter((node) => !node.visible);
+    expect(hidden.length).toBeGreaterThan(500);
+    for (const node of hidden) node.traverse((n) => expect((n as InstancedMesh).isMesh).toBeUndefined());
+    // Every mesh stays in view: the decks, the bodies, the instanced props.
+    const meshes: Object3D[] = [];
+    city.props.traverseVisible((node) => void ((node as InstancedMesh).isMesh === true && meshes.push(node)));
+    let all = 0;
+    city.props.traverse((node) => void ((node as InstancedMesh).isMesh === true && all++));
+    expect(meshes).toHaveLength(all);
+    expect(all).toBe(8);
   });
 
   it('builds buildings by the storey rule: bases 1 + 3 · (3 + q) high, tops half their base', () => {
@@ -276,15 +293,6 @@ describe('the generated city', () => {
       new Set(['ffccaa 40 1 64', 'ffaa77 40 1 64', 'ffccaa 40 1 32', 'ffaa77 40 1 32', 'ff0000 20 1 24', 'ff0000 20 1 12']),
     );
     expect(rows(carSet)).toEqual(new Set(['ffffff 15 0 45', 'ff1111 13 0 39']));
-  });
-
-  it('lists each car light position by reference, in the order of the car-light instances', () => {
-    const [, carSet] = city.lights.children as InstancedMesh[];
-    expect(carLightPositions).toHaveLength(carSet.count);
-    city.entities.forEach((car, c) => {
-      expect(carLightPositions[2 * c]).toBe(car.lights[0].position);
-      expect(carLightPositions[2 * c + 1]).toBe(car.lights[1].position);
-    });
   });
 
   it('is the same city on every run from the same seed', () => {

@@ -9,8 +9,8 @@ import {
   InstancedMesh,
   type Material,
   MeshPhysicalMaterial,
+  type Mesh,
   type Object3D,
-  type PointLight,
   SphereGeometry,
   Vector2,
   Vector3,
@@ -21,7 +21,7 @@ import { layoutCity, Road } from './layout';
 import { lightVolumeMaterial } from './lightVolumeMaterial';
 import type { PropGroup } from './props';
 import { PlacedLights, ProxyPlacement, type PlacedProxies } from './proxyPlacement';
-import { carLightPositions, TrafficCar } from './traffic';
+import { type Traffic, TrafficBuilder } from './traffic';
 
 export * from './cityConstants';
 
@@ -39,15 +39,14 @@ const highways: readonly [Vector2, number][] = [
 const lightVolumeSegments = 16;
 /** Chance of a car in each spawn slot. */
 const carChance = 0.2;
-/** A car light volume's radius per unit of intensity, before its car's scale. */
-const carLightRadiusPerIntensity = 3;
 
 export interface GeneratedCity {
-  /** All city geometry. */
+  /** All city geometry, the cars' bodies (one instanced mesh marked `cars`) included. */
   props: Group;
   /** The static light set, then the car-light set (marked `carLights`). */
   lights: Group;
-  entities: TrafficCar[];
+  /** The one moving entity: every car, which moves the bodies and the car-light set. */
+  entities: Traffic[];
 }
 
 export class CityGenerator {
@@ -58,9 +57,6 @@ export class CityGenerator {
     console.time('generate');
     const props = new Group();
     const lights = new Group();
-    const entities: TrafficCar[] = [];
-    // Entry i must stay instance i of this city's car-light set.
-    carLightPositions.length = 0;
 
     // Each group's proxies go into instance data as soon as the group stands
     // where it stays, so that the proxies are dropped young.
@@ -85,24 +81,20 @@ export class CityGenerator {
     // Highways, roads and blocks never move, unlike the cars.
     const staticNodes: Object3D[] = [...props.children];
 
-    const dynamicLights: PointLight[] = [];
+    const traffic = new TrafficBuilder();
     for (const road of layout) {
       if (!(road instanceof Road)) continue;
       for (let k = 1; k <= road.lanes / 2; k++) {
         for (let s = 0; s < road.length; s += propSpacing) {
           if (Math.random() > carChance) continue;
-          const car = new TrafficCar(road, s, k);
-          entities.push(car);
-          props.add(car.object);
-          for (const light of car.lights) {
-            light.scale.setScalar(carLightRadiusPerIntensity * light.intensity);
-            light.updateMatrixWorld();
-            dynamicLights.push(light);
-            carLightPositions.push(light.position);
-          }
+          traffic.add(road, s, k);
         }
       }
     }
+    const carLightSet = new PlacedLights();
+    traffic.placeLights(carLightSet);
+    // The bodies stand where the cars stood in the scene, before the instanced props.
+    if (traffic.bodies !== null) props.add(traffic.bodies);
 
     props.updateMatrixWorld(true);
 
@@ -111,8 +103,8 @@ export class CityGenerator {
       spheres: placement.spheres?.count ?? 0,
       cylinders: placement.cylinders?.count ?? 0,
       lights: placement.lights.count,
-      dynamicLights: dynamicLights.length,
-      entities: entities.length,
+      dynamicLights: carLightSet.count,
+      entities: traffic.cars.length,
     });
 
     const meshes: InstancedMesh[] = [];
@@ -139,11 +131,16 @@ export class CityGenerator {
 
     lights.position.copy(props.position);
     lights.add(this.buildInstancedLights(placement.lights));
-    const carLights = this.buildInstancedLights(PlacedLights.of(dynamicLights));
+    const carLights = this.buildInstancedLights(carLightSet);
     carLights.userData.carLights = true;
     lights.add(carLights);
+    const entities = [traffic.build(carLights)];
 
-    for (const node of [...staticNodes, ...meshes, ...lights.children]) node.traverse(fixMatrices);
+    // The cars move by their instance matrices, their mesh stays.
+    const placed = [...staticNodes, ...(traffic.bodies !== null ? [traffic.bodies] : []), ...meshes, ...lights.children];
+    for (const node of placed) node.traverse(fixMatrices);
+    // Groups of empty lamp roots draw nothing: the renderer need not walk them.
+    for (const node of staticNodes) node.visible = drawsSomething(node);
 
     console.timeEnd('generate');
     return { props, lights, entities };
@@ -180,6 +177,12 @@ export class CityGenerator {
     geometry.setAttribute('flickerIntensity', new InstancedBufferAttribute(lights.flickerArray(), 1));
     return instancedMesh(geometry, lightVolumeMaterial, lights.matrixArray());
   }
+}
+
+/** Whether a mesh is among the node and its descendants. */
+function drawsSomething(node: Object3D): boolean {
+  if ((node as Mesh).isMesh === true) return true;
+  return node.children.some(drawsSomething);
 }
 
 /** A node placed for good: the per-frame matrix update leaves it alone. */

@@ -1,15 +1,16 @@
 // The seeded city against a record of it: SHA-256 digests of every instance
-// array, of both light sets, of the car list and of the nodes that stay in the
-// scene, a few decoded rows, the console output, and the draws around it.
+// array, of both light sets, of the cars and their bodies, of the nodes that
+// stay in the scene, a few decoded rows, the console output, and the draws
+// around it.
 // Any change in what generate() builds, or in how many random values it draws
 // (three.js draws four per object id), shows up here.
 // After an intended change of the city: npx vitest run -u page/city/generatedCity.test.ts
 import { createHash } from 'node:crypto';
-import type { BufferAttribute, InstancedBufferAttribute, InstancedMesh, Material, Mesh, MeshPhysicalMaterial, Object3D } from 'three';
+import type { BufferAttribute, InstancedBufferAttribute, InstancedMesh, Material, Object3D } from 'three';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { CityGenerator, type GeneratedCity } from './cityGenerator';
 import { SeededRandom } from './seededRandom';
-import type { TrafficCar } from './traffic';
+import type { Traffic } from './traffic';
 
 /** Rows decoded in full for the reader; the digests cover the rest. */
 const DECODED_ROWS = 2;
@@ -56,6 +57,8 @@ const sha256 = (array: ArrayBufferView): string =>
 const sha256Text = (lines: readonly string[]): string => createHash('sha256').update(lines.join('\n')).digest('hex');
 
 const isInstanced = (node: Object3D): node is InstancedMesh => (node as InstancedMesh).isInstancedMesh === true;
+/** The instanced props: every instanced mesh but the cars' bodies. */
+const isInstancedProp = (node: Object3D): node is InstancedMesh => isInstanced(node) && node.userData.cars !== true;
 
 function materialName(material: Material | Material[]): string {
   const single = Array.isArray(material) ? material[0] : material;
@@ -88,19 +91,16 @@ function recordInstancedMesh(mesh: InstancedMesh): Record<string, unknown> {
   };
 }
 
-/** One car as plain numbers: its road, where it stands, how it drives, its colour and lights. */
-function carRow(car: TrafficCar): Record<string, unknown> {
-  const body = car.object.children.find((child): child is Mesh => (child as Mesh).isMesh === true);
-  const color = (body?.material as MeshPhysicalMaterial).color;
+/** Car i as plain numbers: its road, where it stands, how it drives, its colour; where its body and lights stand is in their instance arrays. */
+function carRow(traffic: Traffic, i: number): Record<string, unknown> {
+  const car = traffic.car(i);
   return {
     road: [car.road.start.x, car.road.start.y, car.road.end.x, car.road.end.y, car.road.lanes],
     position: car.position,
     lane: car.lane,
     direction: car.direction,
     speed: car.speed,
-    color: color.getHex(),
-    object: [...car.object.position.toArray(), car.object.rotation.y],
-    lights: car.lights.map((light) => [light.color.getHex(), light.intensity, ...light.position.toArray()]),
+    color: car.color,
   };
 }
 
@@ -130,7 +130,8 @@ function record({ city, draws, nextDraws, logs, tables }: Recorded): Record<stri
   const structure = structureLines(props);
   const nodeTypes: Record<string, number> = {};
   props.traverse((node) => (nodeTypes[node.type] = (nodeTypes[node.type] ?? 0) + 1));
-  const cars = entities.map(carRow);
+  const [traffic] = entities;
+  const cars = Array.from({ length: traffic.count }, (_, i) => carRow(traffic, i));
   return {
     draws,
     nextDraws,
@@ -141,12 +142,13 @@ function record({ city, draws, nextDraws, logs, tables }: Recorded): Record<stri
       structureSha256: sha256Text(structure),
       firstNodes: structure.slice(0, DECODED_ROWS + 1),
     },
-    instancedMeshes: props.children.filter(isInstanced).map(recordInstancedMesh),
+    instancedMeshes: props.children.filter(isInstancedProp).map(recordInstancedMesh),
     lightSets: lights.children.filter(isInstanced).map(recordInstancedMesh),
     cars: {
       count: cars.length,
       sha256: sha256Text(cars.map((car) => JSON.stringify(car))),
       rows: cars.slice(0, DECODED_ROWS),
+      bodies: recordInstancedMesh(traffic.bodies!),
     },
   };
 }
@@ -168,10 +170,10 @@ describe('the seeded city', () => {
 
   it('matches its record: instances, light sets, cars, remaining nodes, console output and draws', async () => {
     await expect(format(record(recorded))).toMatchFileSnapshot('./generatedCity.fixture.json');
-  });
+  }, 60_000);
 
-  it('records every per-instance attribute of the five meshes and the two light sets', () => {
-    const meshes = recorded.city.props.children.filter(isInstanced);
+  it('records every per-instance attribute of the five meshes, the car bodies and the two light sets', () => {
+    const meshes = recorded.city.props.children.filter(isInstancedProp);
     expect(meshes.map((mesh) => materialName(mesh.material))).toEqual([
       'RoadMaterial',
       'GridMaterial',
@@ -179,7 +181,8 @@ describe('the seeded city', () => {
       'LampMaterial',
       'MeshPhysicalMaterial',
     ]);
-    for (const mesh of [...meshes, ...recorded.city.lights.children.filter(isInstanced)]) {
+    const bodies = recorded.city.entities[0].bodies!;
+    for (const mesh of [...meshes, bodies, ...recorded.city.lights.children.filter(isInstanced)]) {
       for (const [, attribute] of instanceArrays(mesh)) {
         expect(attribute.count).toBe(mesh.count);
         expect((attribute as BufferAttribute).array).toBeInstanceOf(Float32Array);

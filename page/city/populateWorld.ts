@@ -5,12 +5,10 @@ import type { World, WorldLinks } from '../playback/world';
 import { CityGenerator } from './cityGenerator';
 import { lightVolumeMaterial } from './lightVolumeMaterial';
 import { buildingMaterial, lampMaterial } from './surfaceMaterials';
-import { carLightPositions } from './traffic';
 
-/** What the world reads from the city: the text-reading materials and the car-light positions. */
+/** What the world reads from the city: the text-reading materials. */
 export const cityWorldLinks: WorldLinks = {
   textReadingMaterials: [lampMaterial, buildingMaterial, lightVolumeMaterial],
-  carLightPositions,
 };
 
 export function populateWorld(world: World): void {
@@ -20,4 +18,8 @@ export function populateWorld(world: World): void {
   for (const lightSet of [...lights.children]) world.lights.add(lightSet);
   world.entities.push(...entities);
   world.scene.traverse((node) => convertToGBufferMaterial(node, world));
+  // Every node of the city stays where it was placed (the cars move by their
+  // instances): the renderer need not walk the scene's matrices every frame.
+  world.scene.updateMatrixWorld();
+  world.scene.matrixWorldAutoUpdate = false;
 }

@@ -128,6 +128,16 @@ export class PlacedLights {
     return this.#count;
   }
 
+  /**
+   * Adds a light at the origin of a node with this world matrix, its volume a
+   * sphere of `radius` before the node's own scales.
+   */
+  addAt(nodeWorld: Matrix4, radius: number, color: Color, intensity: number, flickerIntensity: number): void {
+    lightScale.setScalar(radius);
+    local.compose(origin, unrotated, lightScale);
+    this.add(lightWorld.multiplyMatrices(nodeWorld, local), color, intensity, flickerIntensity);
+  }
+
   add(matrixWorld: Matrix4, color: Color, intensity: number, flickerIntensity: number): void {
     this.#count++;
     this.#matrices.pushMatrix(matrixWorld);
@@ -206,9 +216,8 @@ export class ProxyPlacement {
     }
     const light = proxy.light;
     if (light !== null) {
-      lightScale.setScalar(staticLightRadiusPerIntensity * light.intensity);
-      local.compose(origin, unrotated, lightScale);
-      this.lights.add(lightWorld.multiplyMatrices(world, local), light.color, light.intensity, light.flickerIntensity);
+      const radius = staticLightRadiusPerIntensity * light.intensity;
+      this.lights.addAt(world, radius, light.color, light.intensity, light.flickerIntensity);
     }
     for (const child of proxy.children) this.place(child, world, depth + 1);
   }

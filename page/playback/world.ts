@@ -2,10 +2,8 @@ import {
   OrthographicCamera,
   PerspectiveCamera,
   Scene,
-  type InstancedMesh,
   type LoadingManager,
   type ShaderMaterial,
-  type Vector3,
   type WebGLRenderer,
 } from 'three';
 import type { ISheet } from '@theatre/core';
@@ -29,8 +27,6 @@ export type TextReadingMaterial = ShaderMaterial;
 export interface WorldLinks {
   /** The lamp, building and light-volume materials, in this order. */
   textReadingMaterials: readonly TextReadingMaterial[];
-  /** One position per car light, entry i belonging to instance i of the car-light volumes. */
-  carLightPositions: readonly Vector3[];
 }
 
 /** The container handed to everything that builds or draws the scene. */
@@ -50,7 +46,6 @@ export class World {
   readonly sheet: ISheet;
   readonly loadingManager: LoadingManager;
   readonly uiCamera: OrthographicCamera;
-  private readonly carLightPositions: readonly Vector3[];
 
   constructor(
     renderer: WebGLRenderer,
@@ -59,7 +54,6 @@ export class World {
     loadingManager: LoadingManager,
     links: WorldLinks,
   ) {
-    this.carLightPositions = links.carLightPositions;
     this.renderer = renderer;
     this.mainCamera = mainCamera;
     this.textCamera = this.deriveTextCamera(mainCamera, links.textReadingMaterials);
@@ -68,21 +62,9 @@ export class World {
     this.uiCamera = new OrthographicCamera(-1, 1, 1, -1, 0.1, 2000);
   }
 
-  /** Advances every entity by dt seconds, then moves the car-light volumes onto the cars' lights. */
+  /** Advances every entity by dt seconds, in list order; the traffic moves the car bodies and the car-light volumes. */
   update(dt: number): void {
     for (const entity of this.entities) entity.update(dt);
-    const carLights = this.findCarLights();
-    if (!carLights) return;
-    // Only the translation column changes; the scale given at generation stays.
-    const matrices = carLights.instanceMatrix.array;
-    const positions = this.carLightPositions;
-    for (let i = 0; i < positions.length; i++) {
-      const offset = i * 16;
-      matrices[offset + 12] = positions[i].x;
-      matrices[offset + 13] = positions[i].y;
-      matrices[offset + 14] = positions[i].z;
-    }
-    carLights.instanceMatrix.needsUpdate = true;
   }
 
   addRenderListener(listener: RenderListener): void {
@@ -114,12 +96,5 @@ export class World {
       console.log('WORLD', camera.matrixWorldInverse);
     }
     return camera;
-  }
-
-  private findCarLights(): InstancedMesh | undefined {
-    for (const child of this.lights.children) {
-      if (child.userData.carLights) return child as InstancedMesh;
-    }
-    return undefined;
   }
 }

@@ -1,0 +1,12 @@
+import { defineConfig } from 'vitest/config';
+
+// make video end to end: the full show starts once in headless chromium and
+// a short clip is encoded and probed.
+export default defineConfig({
+  test: {
+    include: ['tests/e2e/video/**/*.test.ts'],
+    environment: 'node',
+    testTimeout: 60_000,
+    hookTimeout: 1_800_000,
+  },
+});

@@ -38,6 +38,7 @@ export class VideoEncoder {
   private readonly process: ChildProcessWithoutNullStreams;
   private readonly ended: Promise<number | null>;
   private errors = '';
+  private aborted = false;
   readonly partial: string;
 
   constructor(private readonly settings: EncoderSettings) {
@@ -57,10 +58,10 @@ export class VideoEncoder {
   async write(rgba: Uint8Array): Promise<void> {
     const expected = this.settings.width * this.settings.height * 4;
     if (rgba.length !== expected) throw new Error(`a frame of ${rgba.length} bytes where ${expected} were expected`);
-    if (this.process.exitCode !== null) throw this.failure();
+    if (this.hasEnded()) throw this.failure();
     if (!this.process.stdin.write(rgba)) {
       await Promise.race([once(this.process.stdin, 'drain'), this.ended]);
-      if (this.process.exitCode !== null) throw this.failure();
+      if (this.hasEnded()) throw this.failure();
     }
   }
 
@@ -77,11 +78,17 @@ export class VideoEncoder {
 
   /** Stops the encoder at once and removes what it wrote; safe to call at any time. */
   abort(): void {
-    if (this.process.exitCode === null && this.process.signalCode === null) this.process.kill('SIGKILL');
+    if (!this.hasEnded()) this.process.kill('SIGKILL');
+    this.aborted = true;
     rmSync(this.partial, { force: true });
   }
 
+  private hasEnded(): boolean {
+    return this.aborted || this.process.exitCode !== null || this.process.signalCode !== null;
+  }
+
   private failure(): Error {
+    if (this.aborted) return new Error('the encoder failed: it was stopped');
     return new Error(`the encoder failed (ffmpeg exit status ${this.process.exitCode}): ${this.errors.trim()}`);
   }
 }

@@ -2,7 +2,7 @@
 // one H.264 and one AAC stream of the range's length, and its sound is the
 // music from the range's start.
 
-import { execFileSync, spawn } from 'node:child_process';
+import { type ChildProcess, execFileSync, spawn } from 'node:child_process';
 import { mkdtemp, readdir, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -48,6 +48,7 @@ describe('make video', () => {
   let out: string;
   let log = '';
   let seconds = 0;
+  let maker: ChildProcess | undefined;
 
   beforeAll(async () => {
     scratch = await mkdtemp(join(tmpdir(), 'velvor-video-test-'));
@@ -55,9 +56,9 @@ describe('make video', () => {
     const started = Date.now();
     const args = ['--page', 'dist', '--size', `${WIDTH}x${HEIGHT}`, '--fps', String(FPS), '--from', String(FROM), '--to', String(TO), '--out', out];
     const status = await new Promise<number | null>((resolve) => {
-      const maker = spawn('node', ['tools/video/video.mjs', ...args], { cwd: repoRoot, stdio: ['ignore', 'pipe', 'pipe'] });
-      maker.stdout.on('data', (chunk: Buffer) => (log += chunk.toString()));
-      maker.stderr.on('data', (chunk: Buffer) => (log += chunk.toString()));
+      maker = spawn('node', ['tools/video/video.mjs', ...args], { cwd: repoRoot, stdio: ['ignore', 'pipe', 'pipe'] });
+      maker.stdout!.on('data', (chunk: Buffer) => (log += chunk.toString()));
+      maker.stderr!.on('data', (chunk: Buffer) => (log += chunk.toString()));
       maker.on('close', resolve);
     });
     seconds = (Date.now() - started) / 1000;
@@ -65,6 +66,11 @@ describe('make video', () => {
     console.log(`one-second clip at ${WIDTH}x${HEIGHT}, ${FPS} fps: ${seconds.toFixed(0)} s`);
   });
   afterAll(async () => {
+    // A start-up past the hook's time leaves the maker running: stop it as Ctrl-C would.
+    if (maker && maker.exitCode === null && maker.signalCode === null) {
+      maker.kill('SIGINT');
+      await new Promise((resolve) => maker!.once('close', resolve));
+    }
     if (scratch) await rm(scratch, { recursive: true, force: true });
   });
 

@@ -3,7 +3,7 @@
 SHELL := /bin/bash
 BUILD_DIR ?= build
 
-.PHONY: run test build deps capture bench
+.PHONY: run test build deps capture bench deb video
 
 run: build
 	tools/run-show.sh $(BUILD_DIR)
@@ -24,6 +24,17 @@ node_modules/.installed: package.json package-lock.json
 
 bench: build
 	bench/run.sh $(BUILD_DIR)
+
+# The Debian package $(BUILD_DIR)/velvor_<version>_amd64.deb.
+deb: build
+	cpack -G DEB --config $(BUILD_DIR)/CPackConfig.cmake -B $(BUILD_DIR)
+	@ls -l $(BUILD_DIR)/velvor_*_amd64.deb
+
+# The show with its music as an MP4 file (H.264, AAC), e.g.
+# make video VIDEO_ARGS="--size 1920x1080 --fps 60 --from 50 --to 60 --out build/end.mp4"
+VIDEO_ARGS ?= --size 1280x720 --fps 30 --from 0 --to 60 --out $(BUILD_DIR)/velvor.mp4
+video: build
+	node tools/video/video.mjs --page dist $(VIDEO_ARGS)
 
 # Frames of the show as PNG files, e.g. make capture CAPTURE_ARGS="--at 12,24 --size 480x270"
 CAPTURE_ARGS ?= --at 0,30,59.9 --size 960x540

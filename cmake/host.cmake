@@ -32,6 +32,7 @@ endif()
 set(VELVOR_LIB_SOURCES
   src/lib/bridgeScript.cpp
   src/lib/commandDispatch.cpp
+  src/lib/commandLine.cpp
   src/lib/consoleLine.cpp
   src/lib/exitStatus.cpp
   src/lib/hostContext.cpp
@@ -63,11 +64,24 @@ target_include_directories(velvor_shell PUBLIC ${CMAKE_SOURCE_DIR}/src/shell)
 target_link_libraries(velvor_shell PUBLIC velvor_lib PkgConfig::GTK3 PkgConfig::WEBKIT)
 target_compile_options(velvor_shell PRIVATE ${VELVOR_WARNINGS})
 
+# The version and source revision that --version reports, looked up on every
+# build; sources without a checkout may name theirs with VELVOR_SOURCE_REVISION.
+set(VELVOR_SOURCE_REVISION "" CACHE STRING "source revision to report when the sources are no git checkout")
+set(VELVOR_BUILD_INFO_SOURCE ${VELVOR_GENERATED_DIR}/buildInfo.cpp)
+add_custom_target(build_info
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DOUTPUT=${VELVOR_BUILD_INFO_SOURCE}
+          -DVERSION=${PROJECT_VERSION} -DREVISION=${VELVOR_SOURCE_REVISION}
+          -P ${CMAKE_SOURCE_DIR}/cmake/buildInfo.cmake
+  BYPRODUCTS ${VELVOR_BUILD_INFO_SOURCE}
+  VERBATIM)
+add_test(NAME source_revision_test COMMAND ${CMAKE_SOURCE_DIR}/tests/package/sourceRevision_test.sh ${CMAKE_SOURCE_DIR})
+
 # velvor_executable(<name> <page dir> <stamp>): the host around one page.
 function(velvor_executable name page_dir stamp)
   set(store_source ${VELVOR_GENERATED_DIR}/${name}PageStore.cpp)
   velvor_page_store(${name} ${page_dir} ${stamp} ${store_source})
-  add_executable(${name} src/main.cpp)
+  add_executable(${name} src/main.cpp ${VELVOR_BUILD_INFO_SOURCE})
+  add_dependencies(${name} build_info)
   target_link_libraries(${name} PRIVATE velvor_shell ${name}_page_store)
   target_compile_options(${name} PRIVATE ${VELVOR_WARNINGS})
 endfunction()

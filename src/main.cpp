@@ -1,5 +1,6 @@
-// Start-up: bridge and key, process commands, host context on a worker thread
-// with a large stack, then the window and its web view until an exit.
+// Start-up: the command line, then bridge and key, process commands, host
+// context on a worker thread with a large stack, then the window and its web
+// view until an exit.
 #include <gtk/gtk.h>
 #include <pthread.h>
 
@@ -9,9 +10,13 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "bridgeScript.h"
+#include "buildInfo.h"
 #include "commandDispatch.h"
+#include "commandLine.h"
 #include "embeddedPageStore.h"
 #include "hostContext.h"
 #include "linuxBackend.h"
@@ -57,10 +62,33 @@ velvor::HostContext buildContextOnWorker() {
   return std::move(*build.context);
 }
 
+// Answers --help, --version and a refused command line without opening a
+// display; returns what a play of the show needs.
+velvor::CommandLine readCommandLine(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  velvor::CommandLine line = velvor::parseCommandLine(arguments);
+  switch (line.action) {
+    case velvor::CommandLine::Action::Play:
+      return line;
+    case velvor::CommandLine::Action::Help:
+      std::fputs(velvor::usageText().c_str(), stdout);
+      std::exit(0);
+    case velvor::CommandLine::Action::Version:
+      std::fputs(velvor::versionText(velvor::buildVersion(), velvor::sourceRevision()).c_str(), stdout);
+      std::exit(0);
+    case velvor::CommandLine::Action::Fail:
+      std::fprintf(stderr, "velvor: %s\n%s", line.error.c_str(), velvor::usageText().c_str());
+      std::exit(2);
+  }
+  return line;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // What a restart starts again: this executable, its name and its arguments.
+  const velvor::CommandLine commandLine = readCommandLine(argc, argv);
+  // What a restart starts again: this executable, its name and its arguments,
+  // so the options hold across restarts.
   const velvor::ProcessImage image = velvor::ProcessImage::ofThisProcess(argc, argv);
 
   // 1. The per-launch key and the bridge script that carries it.
@@ -79,6 +107,7 @@ int main(int argc, char** argv) {
 
   // 3. The host context, built on its own thread.
   velvor::HostContext context = buildContextOnWorker();
+  if (commandLine.windowed) velvor::applyWindowedSize(context.windows.front(), *commandLine.windowed);
   velvor::CommandDispatcher dispatcher(std::move(*key), context.permissions);
   for (auto& [name, module] : modules) dispatcher.registerModule(name, module);
 

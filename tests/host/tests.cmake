@@ -4,6 +4,7 @@ include(GoogleTest)
 add_executable(host_tests
   tests/host/bridgeScript_test.cpp
   tests/host/commandDispatch_test.cpp
+  tests/host/commandLine_test.cpp
   tests/host/consoleLine_test.cpp
   tests/host/exitStatus_test.cpp
   tests/host/hostContext_test.cpp

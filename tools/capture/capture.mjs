@@ -1,12 +1,5 @@
 #!/usr/bin/env node
-// Entry of the frame capture (see cli.ts): loads the TypeScript modules
-// through Vite's module runner and passes the command line on.
-import { runnerImport } from 'vite';
+// Entry of the frame capture (see cli.ts).
+import { runMain } from '../common/runMain.mjs';
 
-const { module } = await runnerImport(new URL('./cli.ts', import.meta.url).pathname, { configFile: false, logLevel: 'warn' });
-try {
-  await module.main(process.argv.slice(2));
-} catch (error) {
-  console.error(error instanceof Error ? error.message : error);
-  process.exitCode = 1;
-}
+await runMain(new URL('./cli.ts', import.meta.url));

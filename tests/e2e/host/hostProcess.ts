@@ -7,6 +7,8 @@ export const buildDir = process.env.VELVOR_BUILD_DIR ?? path.join(repoRoot, 'bui
 export interface HostOptions {
   /** argv[0] as the program sees it (the executable's path by default). */
   argv0?: string;
+  /** The arguments after argv[0]. */
+  args?: string[];
   /** Variables added to this process's environment. */
   env?: Record<string, string>;
 }
@@ -25,7 +27,7 @@ export class HostProcess {
 
   // `executable`: a file name in the build folder, or a path.
   constructor(executable: string, options: HostOptions = {}) {
-    this.child = spawn(path.resolve(buildDir, executable), [], {
+    this.child = spawn(path.resolve(buildDir, executable), options.args ?? [], {
       stdio: ['ignore', 'pipe', 'pipe'],
       argv0: options.argv0,
       env: { ...process.env, ...options.env },

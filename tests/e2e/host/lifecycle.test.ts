@@ -2,10 +2,18 @@
 // behind, and a web process that keeps dying ends the host.
 
 import { afterEach, describe, expect, it } from 'vitest';
-import { consoleText, HostProcess, xdotool } from './hostProcess';
+import { consoleText, HostProcess, velvorWindowGeometry, xdotool } from './hostProcess';
 import { allProcesses, commandLine, descriptorCount, isWebProcess, processTree } from './processTree';
 
 const pageDone = (line: string) => consoleText(line) === 'check done true';
+
+/** The page's inner size as the test page reports it, from the lines after `from`. */
+function pageSize(lines: string[], from: number): { width: number; height: number } {
+  const report = lines.slice(from).map(consoleText).find((text) => text?.startsWith('check page '));
+  if (!report) throw new Error('the page did not report its size');
+  const { width, height } = JSON.parse(report.slice('check page '.length));
+  return { width, height };
+}
 
 /** What a running host holds: its descriptors, its children, its name and command line. */
 async function footprint(pid: number) {
@@ -24,19 +32,27 @@ describe('the host across restarts and crashes', () => {
   let host: HostProcess | undefined;
   afterEach(() => host?.kill());
 
-  it('restarts three times keeping its descriptors, children, name and command line level', async () => {
-    host = new HostProcess('velvor-testpage', { argv0: 'velvor-testpage-restarted' });
+  it('restarts three times keeping its descriptors, children, name, command line and window level', async () => {
+    const windowed = { width: 400, height: 240 };
+    host = new HostProcess('velvor-testpage', { argv0: 'velvor-testpage-restarted', args: ['--windowed=400x240'] });
     await host.waitForLine(pageDone, 90_000);
-    const started = await footprint(host.pid);
+    const started = { ...(await footprint(host.pid)), page: pageSize(host.lines, 0) };
     const restarts = [];
     for (let restart = 1; restart <= 3; restart++) {
       const from = host.lines.length;
       xdotool('key', 'r');
       await host.waitForLine(pageDone, 90_000, from);
-      restarts.push(await footprint(host.pid));
+      restarts.push({ ...(await footprint(host.pid)), page: pageSize(host.lines, from) });
     }
-    // The kernel names the process after the file it runs, never "exe".
-    expect(started).toMatchObject({ name: 'velvor-testpage', commandLine: ['velvor-testpage-restarted'], zombies: 0 });
+    // The kernel names the process after the file it runs, never "exe"; the
+    // options hold across restarts.
+    expect(started).toMatchObject({
+      name: 'velvor-testpage',
+      commandLine: ['velvor-testpage-restarted', '--windowed=400x240'],
+      zombies: 0,
+      page: windowed,
+    });
+    expect(velvorWindowGeometry()).toMatchObject(windowed);
     expect(restarts).toEqual([restarts[0], restarts[0], restarts[0]]);
     // The first start may hold descriptors inherited from whatever started
     // it (xvfb-run passes one on); a restart passes on none but 0-2.

@@ -1,0 +1,97 @@
+#include "commandLine.h"
+
+#include <charconv>
+
+namespace velvor {
+namespace {
+
+constexpr std::string_view kWindowedOption = "--windowed";
+// The web view takes no less than this; larger windows exceed what WebGL's
+// render targets allow.
+constexpr int kSmallestSide = 200;
+constexpr int kLargestSide = 16384;
+
+std::optional<int> parseSide(std::string_view text) {
+  int value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (value < kSmallestSide || value > kLargestSide) return std::nullopt;
+  return value;
+}
+
+std::optional<WindowSize> parseWindowSize(std::string_view text) {
+  const auto separator = text.find('x');
+  if (separator == std::string_view::npos) return std::nullopt;
+  auto width = parseSide(text.substr(0, separator));
+  auto height = parseSide(text.substr(separator + 1));
+  if (!width || !height) return std::nullopt;
+  return WindowSize{*width, *height};
+}
+
+CommandLine refused(std::string error) {
+  return CommandLine{.action = CommandLine::Action::Fail, .windowed = std::nullopt, .error = std::move(error)};
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
+  CommandLine line;
+  bool help = false;
+  bool version = false;
+  for (std::string_view argument : arguments) {
+    if (argument == "--help" || argument == "-h") {
+      help = true;
+    } else if (argument == "--version") {
+      version = true;
+    } else if (argument == kWindowedOption) {
+      line.windowed = kDefaultWindowedSize;
+    } else if (argument.starts_with(kWindowedOption) && argument[kWindowedOption.size()] == '=') {
+      auto size = parseWindowSize(argument.substr(kWindowedOption.size() + 1));
+      if (!size) {
+        return refused("--windowed needs WIDTHxHEIGHT with sides from " + std::to_string(kSmallestSide) + " to " +
+                       std::to_string(kLargestSide) +
+                       ", got '" + std::string(argument) + "'");
+      }
+      line.windowed = size;
+    } else if (argument.starts_with("-")) {
+      return refused("unknown option '" + std::string(argument) + "'");
+    } else {
+      return refused("unexpected argument '" + std::string(argument) + "'");
+    }
+  }
+  if (help) return CommandLine{.action = CommandLine::Action::Help, .windowed = std::nullopt, .error = {}};
+  if (version) return CommandLine{.action = CommandLine::Action::Version, .windowed = std::nullopt, .error = {}};
+  return line;
+}
+
+std::string usageText() {
+  return "usage: velvor [--windowed[=WIDTHxHEIGHT]] [--help] [--version]\n"
+         "\n"
+         "Plays the velvor show, a 60-second flight over a city at sunset, to music,\n"
+         "over and over: full screen, or in a normal window with --windowed.\n"
+         "\n"
+         "options:\n"
+         "  --windowed[=WIDTHxHEIGHT]  play in a decorated window of that fixed size\n"
+         "                             (1280x720 when no size is given)\n"
+         "  --help, -h                 print this help and exit\n"
+         "  --version                  print the version and source revision and exit\n"
+         "\n"
+         "keys:\n"
+         "  Escape    quit\n"
+         "  Space, 0  start the show again from the beginning\n"
+         "  c         copy the camera pose to the clipboard\n";
+}
+
+std::string versionText(std::string_view version, std::string_view revision) {
+  return "velvor " + std::string(version) + " (revision " + std::string(revision.empty() ? "unknown" : revision) + ")\n";
+}
+
+void applyWindowedSize(HostWindowSettings& settings, WindowSize size) {
+  settings.fullscreen = false;
+  settings.decorations = true;
+  settings.resizable = false;
+  settings.width = size.width;
+  settings.height = size.height;
+}
+
+}  // namespace velvor

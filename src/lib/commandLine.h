@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hostContext.h"
+
+namespace velvor {
+
+// The size of a normal window, in logical pixels.
+struct WindowSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const WindowSize&) const = default;
+};
+
+// The window --windowed opens when it names no size.
+inline constexpr WindowSize kDefaultWindowedSize{1280, 720};
+
+// What the command line asks for. With no arguments: play the show full
+// screen, as always.
+struct CommandLine {
+  enum class Action { Play, Help, Version, Fail };
+  Action action = Action::Play;
+  // A normal window of this size instead of the full-screen one.
+  std::optional<WindowSize> windowed;
+  // Why the command line was refused (Action::Fail), one line.
+  std::string error;
+  bool operator==(const CommandLine&) const = default;
+};
+
+// Reads the arguments after the program's name. --help and --version win
+// over the other options; the first argument that is not understood refuses
+// the whole line.
+CommandLine parseCommandLine(const std::vector<std::string_view>& arguments);
+
+// The usage, the options and the keys, as --help prints them.
+std::string usageText();
+
+// "velvor <version> (revision <revision>)", or "(revision unknown)" when the
+// build had none.
+std::string versionText(std::string_view version, std::string_view revision);
+
+// The window settings a normal window of `size` needs: decorated, not full
+// screen, fixed size (the page keeps its start-up render targets).
+void applyWindowedSize(HostWindowSettings& settings, WindowSize size);
+
+}  // namespace velvor

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "commandLine.h"
+
+namespace velvor {
+namespace {
+
+using Action = CommandLine::Action;
+
+struct Case {
+  std::vector<std::string_view> arguments;
+  Action action;
+  std::optional<WindowSize> windowed;
+  std::string_view errorPart;  // a part of the one-line error
+};
+
+TEST(CommandLine, ReadsTheOptionsAndRefusesEverythingElse) {
+  const Case cases[] = {
+      {{}, Action::Play, std::nullopt, ""},
+      {{"--windowed"}, Action::Play, WindowSize{1280, 720}, ""},
+      {{"--windowed=800x600"}, Action::Play, WindowSize{800, 600}, ""},
+      {{"--windowed=200x16384"}, Action::Play, WindowSize{200, 16384}, ""},
+      {{"--windowed=800x600", "--windowed"}, Action::Play, WindowSize{1280, 720}, ""},
+      {{"--help"}, Action::Help, std::nullopt, ""},
+      {{"-h"}, Action::Help, std::nullopt, ""},
+      {{"--windowed", "--help", "--version"}, Action::Help, std::nullopt, ""},
+      {{"--version"}, Action::Version, std::nullopt, ""},
+      {{"--version", "--windowed=640x360"}, Action::Version, std::nullopt, ""},
+      // Refused: the first argument not understood decides, also before --help.
+      {{"--fullscreen"}, Action::Fail, std::nullopt, "unknown option '--fullscreen'"},
+      {{"--help", "-x"}, Action::Fail, std::nullopt, "unknown option '-x'"},
+      {{"--windowedx"}, Action::Fail, std::nullopt, "unknown option '--windowedx'"},
+      {{"--Windowed"}, Action::Fail, std::nullopt, "unknown option"},
+      {{"--windowed", "800x600"}, Action::Fail, std::nullopt, "unexpected argument '800x600'"},
+      {{"show.mp4"}, Action::Fail, std::nullopt, "unexpected argument"},
+      {{""}, Action::Fail, std::nullopt, "unexpected argument ''"},
+      {{"--windowed="}, Action::Fail, std::nullopt, "--windowed needs WIDTHxHEIGHT"},
+      {{"--windowed=800"}, Action::Fail, std::nullopt, "'--windowed=800'"},
+      {{"--windowed=800x"}, Action::Fail, std::nullopt, "--windowed needs"},
+      {{"--windowed=x600"}, Action::Fail, std::nullopt, "--windowed needs"},
+      {{"--windowed=800X600"}, Action::Fail, std::nullopt, "--windowed needs"},
+      {{"--windowed=0x600"}, Action::Fail, std::nullopt, "--windowed needs"},
+      {{"--windowed=800x199"}, Action::Fail, std::nullopt, "sides from 200 to 16384"},
+      {{"--windowed=800x16385"}, Action::Fail, std::nullopt, "--windowed needs"},
+      {{"--windowed=-800x600"}, Action::Fail, std::nullopt, "--windowed needs"},
+      {{"--windowed=+800x600"}, Action::Fail, std::nullopt, "--windowed needs"},
+      {{"--windowed=800x600x2"}, Action::Fail, std::nullopt, "--windowed needs"},
+      {{"--windowed= 800x600"}, Action::Fail, std::nullopt, "--windowed needs"},
+      {{"--windowed=99999999999x600"}, Action::Fail, std::nullopt, "--windowed needs"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (auto argument : c.arguments) shown += "[" + std::string(argument) + "]";
+    const CommandLine line = parseCommandLine(c.arguments);
+    EXPECT_EQ(line.action, c.action) << shown;
+    EXPECT_EQ(line.windowed, c.windowed) << shown;
+    if (c.action == Action::Fail) {
+      EXPECT_NE(line.error.find(c.errorPart), std::string::npos) << shown << ": " << line.error;
+      EXPECT_EQ(line.error.find('\n'), std::string::npos) << shown;
+    } else {
+      EXPECT_EQ(line.error, "") << shown;
+    }
+  }
+}
+
+TEST(CommandLine, HelpNamesEveryOptionAndKey) {
+  const std::string usage = usageText();
+  EXPECT_TRUE(usage.starts_with("usage: velvor "));
+  for (const char* part : {"--windowed[=WIDTHxHEIGHT]", "1280x720", "--help", "--version", "Escape", "Space, 0", "c "}) {
+    EXPECT_NE(usage.find(part), std::string::npos) << part;
+  }
+}
+
+TEST(CommandLine, VersionNamesTheRevisionOrSaysItIsUnknown) {
+  EXPECT_EQ(versionText("0.1.0", "5cd2d7b"), "velvor 0.1.0 (revision 5cd2d7b)\n");
+  EXPECT_EQ(versionText("0.1.0", ""), "velvor 0.1.0 (revision unknown)\n");
+}
+
+TEST(CommandLine, AWindowedSizeMakesAFixedDecoratedWindow) {
+  HostWindowSettings settings;
+  settings.decorations = false;
+  applyWindowedSize(settings, {640, 360});
+  EXPECT_FALSE(settings.fullscreen);
+  EXPECT_TRUE(settings.decorations);
+  EXPECT_FALSE(settings.resizable);
+  EXPECT_EQ(settings.width, 640);
+  EXPECT_EQ(settings.height, 360);
+}
+
+}  // namespace
+}  // namespace velvor

@@ -1,9 +1,10 @@
 // Fills the world with the generated city; the page's start-up calls it once,
 // after the world exists and before the texts and the pipeline.
 import { convertToGBufferMaterial } from '../render/gBuffer';
+import { bindObjectToSheet } from '../playback/animationProject';
 import type { World, WorldLinks } from '../playback/world';
 import { CityGenerator } from './cityGenerator';
-import { lightVolumeMaterial } from './lightVolumeMaterial';
+import { lightVolumeMaterial } from '../render/lightVolumeMaterial';
 import { buildingMaterial, lampMaterial } from './surfaceMaterials';
 
 /** What the world reads from the city: the text-reading materials. */
@@ -17,7 +18,11 @@ export function populateWorld(world: World): void {
   // The static light set, then the car-light set.
   for (const lightSet of [...lights.children]) world.lights.add(lightSet);
   world.entities.push(...entities);
-  world.scene.traverse((node) => convertToGBufferMaterial(node, world));
+  world.scene.traverse((node) => {
+    // Nodes that carry a sheet key (the animated car) follow the animation sheet.
+    if ('t_id' in node.userData) bindObjectToSheet(node, world.sheet);
+    convertToGBufferMaterial(node);
+  });
   // Every node of the city stays where it was placed (the cars move by their
   // instances): the renderer need not walk the scene's matrices every frame.
   world.scene.updateMatrixWorld();

@@ -47,6 +47,12 @@ export abstract class PipelinePass extends Pass {
   }
 
   abstract pass(renderer: WebGLRenderer, read: WebGLRenderTarget, write: WebGLRenderTarget): void;
+
+  /**
+   * Disposes of the targets, materials and textures the pass created, never
+   * of what it was handed. A pass that created nothing keeps this one.
+   */
+  override dispose(): void {}
 }
 
 const floatTexel = new Float32Array(4);

@@ -13,6 +13,7 @@ import { ENVIRONMENT_SOURCES, prepareEnvironment, type Environment, type Environ
 import { GBufferPass } from '../render/gBufferPass';
 import { IBLPass } from '../render/iblPass';
 import { LightVolumePass } from '../render/lightVolumePass';
+import { PipelinePass, type FrameTimings } from '../render/pipelinePass';
 import {
   createComposerTarget,
   createPipelineTargets,
@@ -31,6 +32,8 @@ export interface PipelineSources {
   environment: EnvironmentSources;
   /** The page's one random source (the ambient-occlusion noise and kernel draw from it). */
   random: () => number;
+  /** Where the passes' run times go; the page's own record when not given. */
+  timings?: FrameTimings;
 }
 
 export const SHOW_PIPELINE_SOURCES: PipelineSources = {
@@ -93,7 +96,10 @@ export async function buildPipeline(world: World, sources: PipelineSources = SHO
   const environment = await prepareEnvironment(renderer, skyImage, sources.environment);
 
   const pipeline = assemblePipeline(world, targets, skyImage, environment, sources.random);
-  for (const pass of pipeline.composer.passes) bindPassToSheet(pass, world.sheet);
+  for (const pass of pipeline.composer.passes) {
+    bindPassToSheet(pass, world.sheet);
+    if (sources.timings && pass instanceof PipelinePass) pass.recordTimesIn(sources.timings);
+  }
   return pipeline;
 }
 

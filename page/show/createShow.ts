@@ -10,6 +10,7 @@ import { buildVectorTrack } from '../playback/keyframeTrack';
 import { MainCamera } from '../playback/mainCamera';
 import type { TimelineController } from '../playback/playbackClock';
 import { World } from '../playback/world';
+import type { FrameTimings } from '../render/pipelinePass';
 import { createShowRenderer } from '../render/showRenderer';
 import { buildPipeline, SHOW_PIPELINE_SOURCES, type Pipeline, type PipelineSources } from './buildPipeline';
 
@@ -41,7 +42,9 @@ export interface ShowSetup {
   /** The page's one random source; three.js's object identifiers draw from it too. */
   random: () => number;
   /** Sky image and environment maps; the show's own when not given. */
-  sources?: Omit<PipelineSources, 'random'>;
+  sources?: Omit<PipelineSources, 'random' | 'timings'>;
+  /** Where the passes' run times go; the page's own record when not given. */
+  timings?: FrameTimings;
 }
 
 /**
@@ -51,7 +54,7 @@ export interface ShowSetup {
  * fills from `clock` at the start of each frame.
  */
 export async function createShow(canvas: HTMLCanvasElement, clock: TimelineController, setup: ShowSetup): Promise<Show> {
-  const { width, height, random, sources = SHOW_PIPELINE_SOURCES } = setup;
+  const { width, height, random, sources = SHOW_PIPELINE_SOURCES, timings } = setup;
   const loadingManager = new LoadingManager();
   // 1. Animation project and its sheet.
   const sheet = getProject(PROJECT_ID, { state: storedProjectState }).sheet(SHEET_ID);
@@ -74,7 +77,7 @@ export async function createShow(canvas: HTMLCanvasElement, clock: TimelineContr
   controls.target.copy(START_TARGET);
   controls.enableDamping = true;
   // 9. Pipeline, the one wait of start-up: the sky image and the environment maps.
-  const pipeline = await buildPipeline(world, { ...sources, random });
+  const pipeline = await buildPipeline(world, { ...sources, random, timings });
 
   return {
     renderer,

@@ -36,10 +36,10 @@ export interface PipelineSources {
   timings?: FrameTimings;
 }
 
-export const SHOW_PIPELINE_SOURCES: PipelineSources = {
+/** The show's own sky image and environment maps. */
+export const SHOW_IMAGES: Pick<PipelineSources, 'skyImageUrl' | 'environment'> = {
   skyImageUrl: SKY_IMAGE,
   environment: ENVIRONMENT_SOURCES,
-  random: () => Math.random(),
 };
 
 /**
@@ -81,7 +81,7 @@ export class Pipeline {
  * animation sheet. The frame loop then renders it once per frame. Later
  * passes join the list in their slot, one line each.
  */
-export async function buildPipeline(world: World, sources: PipelineSources = SHOW_PIPELINE_SOURCES): Promise<Pipeline> {
+export async function buildPipeline(world: World, sources: PipelineSources): Promise<Pipeline> {
   const renderer = world.renderer;
   // Every pass that clears colour clears to opaque black.
   renderer.setClearColor(0x000000, 1);

@@ -12,7 +12,7 @@ import type { TimelineController } from '../playback/playbackClock';
 import { World } from '../playback/world';
 import type { FrameTimings } from '../render/pipelinePass';
 import { createShowRenderer } from '../render/showRenderer';
-import { buildPipeline, SHOW_PIPELINE_SOURCES, type Pipeline, type PipelineSources } from './buildPipeline';
+import { buildPipeline, SHOW_IMAGES, type Pipeline } from './buildPipeline';
 
 /** Simulated seconds per world update. */
 export const WORLD_STEP = 0.05;
@@ -39,10 +39,8 @@ export interface ShowSetup {
   /** The drawing surface's start-up size in CSS pixels. */
   width: number;
   height: number;
-  /** The page's one random source; three.js's object identifiers draw from it too. */
+  /** The page's one random source (Math.random once seeded); the occlusion noise and kernel draw from it. */
   random: () => number;
-  /** Sky image and environment maps; the show's own when not given. */
-  sources?: Omit<PipelineSources, 'random' | 'timings'>;
   /** Where the passes' run times go; the page's own record when not given. */
   timings?: FrameTimings;
 }
@@ -54,7 +52,7 @@ export interface ShowSetup {
  * fills from `clock` at the start of each frame.
  */
 export async function createShow(canvas: HTMLCanvasElement, clock: TimelineController, setup: ShowSetup): Promise<Show> {
-  const { width, height, random, sources = SHOW_PIPELINE_SOURCES, timings } = setup;
+  const { width, height, random, timings } = setup;
   const loadingManager = new LoadingManager();
   // 1. Animation project and its sheet.
   const sheet = getProject(PROJECT_ID, { state: storedProjectState }).sheet(SHEET_ID);
@@ -77,7 +75,7 @@ export async function createShow(canvas: HTMLCanvasElement, clock: TimelineContr
   controls.target.copy(START_TARGET);
   controls.enableDamping = true;
   // 9. Pipeline, the one wait of start-up: the sky image and the environment maps.
-  const pipeline = await buildPipeline(world, { ...sources, random, timings });
+  const pipeline = await buildPipeline(world, { ...SHOW_IMAGES, random, timings });
 
   return {
     renderer,

@@ -3,6 +3,7 @@
 // replaces the browser's clock after start-up, so the record reads the real
 // clock taken here, before that.
 import { FrameTimings } from '../../page/render/pipelinePass';
+import type { DriverWindow } from '../../page/show/showDriver';
 import { startShowPage } from '../../page/show/showPage';
 
 const now = performance.now.bind(performance);
@@ -15,4 +16,4 @@ export interface BenchmarkWindow {
 (window as unknown as BenchmarkWindow).__velvorBench = { measures: timings.measures, now };
 
 const canvas = document.getElementById('canvas');
-if (canvas instanceof HTMLCanvasElement) void startShowPage(canvas, { timings });
+if (canvas instanceof HTMLCanvasElement) void startShowPage(canvas, { timings, driver: (window as DriverWindow).showDriver });

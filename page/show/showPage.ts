@@ -6,13 +6,13 @@ import { cameraPoseText } from '../playback/cameraPath';
 import { showTimeline } from '../playback/showTimeline';
 import type { FrameTimings } from '../render/pipelinePass';
 import { createShow } from './createShow';
-
-/** Below the platform's minimum, so the ticker fires every 4 ms. */
-const TICKER_PERIOD_MS = 0.05;
+import { driveInRealTime, type ShowDriver } from './showDriver';
 
 export interface ShowPageOptions {
   /** Where the passes' run times go (the benchmark build keeps its own); the page's record when not given. */
   timings?: FrameTimings;
+  /** What moves the show once built; real time when not given. */
+  driver?: ShowDriver;
 }
 
 /**
@@ -53,11 +53,9 @@ export async function startShowPage(canvas: HTMLCanvasElement, options: ShowPage
     music.currentTime = showTimeline.currentTime;
   });
 
-  // Update ticker, independent of frames and of the clock.
-  setInterval(() => show.tick(), TICKER_PERIOD_MS);
-
-  // Frame loop.
-  show.renderer.setAnimationLoop(() => show.renderFrame());
+  // Update ticker and frame loop.
+  const driver = options.driver ?? ((driven, realTime) => realTime(driven));
+  driver(show, driveInRealTime);
 
   // Resize and key-down handler 3.
   window.addEventListener('resize', () => show.resize(window.innerWidth, window.innerHeight));

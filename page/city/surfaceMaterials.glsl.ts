@@ -6,7 +6,7 @@
 import type { InstanceAttribute } from '../render/instanceAttributes';
 import { gBufferOutputs, screenVelocity } from '../render/shaderChunks';
 import { instanceInputs, standInFragment, standInVertex } from '../render/standIn.glsl';
-import { flickerGlsl, textLookupGlsl } from './flicker.glsl';
+import { flickerGlsl, textLookupGlsl } from '../render/flicker.glsl';
 
 /** Per-instance inputs of each surface shader, which the instancing builder fills. */
 export const lampInstanceAttributes: readonly InstanceAttribute[] = [

@@ -1,8 +1,7 @@
 // The four shared surface materials of the city. Each draws one instanced mesh
 // and writes the geometry buffer like the standard variants do.
-import { DataTexture, Matrix4, NearestFilter, type IUniform, type Texture } from 'three';
-import { halfBeatIndex } from '../playback/playbackClock';
-import { showTimeline } from '../playback/showTimeline';
+import { Matrix4, type IUniform } from 'three';
+import { blackTextImage } from '../render/blackTextImage';
 import { OpaqueMaterial, type InstanceAttribute } from '../render/gBuffer';
 import type { StandInShape } from '../render/standIn';
 import {
@@ -20,15 +19,6 @@ import {
   roadVertexShader,
 } from './surfaceMaterials.glsl';
 
-/** Stands in for the text image until the UI target exists, so no sampler reads nothing. */
-export const blackTextImage: Texture = (() => {
-  const texture = new DataTexture(new Uint8Array([0, 0, 0, 255]), 1, 1);
-  texture.magFilter = NearestFilter;
-  texture.minFilter = NearestFilter;
-  texture.needsUpdate = true;
-  return texture;
-})();
-
 /** An instanced city surface: no per-object keys, its own per-instance attribute list. */
 export class CitySurfaceMaterial extends OpaqueMaterial {
   constructor(
@@ -45,14 +35,6 @@ export class CitySurfaceMaterial extends OpaqueMaterial {
       instanceAttributes,
       standInShapes,
     );
-  }
-
-  override onBeforeRender(): void {
-    // The materials that flicker on the beat take the clock's half beats at every draw.
-    const time = this.uniforms.u_time;
-    if (time === undefined) return;
-    time.value = halfBeatIndex(showTimeline);
-    this.uniformsNeedUpdate = true;
   }
 }
 

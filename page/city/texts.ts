@@ -1,7 +1,6 @@
 // The two texts that the city spells in lights. They are drawn only into the
 // UI image, which windows, bulbs and light volumes read through the text camera.
 import { Text } from 'troika-three-text';
-import { showTimeline } from '../playback/showTimeline';
 import type { World } from '../playback/world';
 
 export const TEXT_FONT = './astrolyt.ttf';
@@ -20,10 +19,10 @@ const TEXT_LINES = [
 
 /**
  * Adds "Hello" and "Rudizede!" to the world's `texts` scene and registers the
- * render listener that moves them along their circles at the playback time.
+ * render listener that moves them along their circles at the frame's time.
  * Returns the texts in that order.
  */
-export function createTexts(world: Pick<World, 'texts' | 'addRenderListener'>): Text[] {
+export function createTexts(world: Pick<World, 'texts' | 'frame' | 'addRenderListener'>): Text[] {
   const texts = TEXT_LINES.map(({ text }) => {
     const mesh = new Text();
     mesh.font = TEXT_FONT;
@@ -35,7 +34,7 @@ export function createTexts(world: Pick<World, 'texts' | 'addRenderListener'>): 
   });
 
   world.addRenderListener(() => {
-    const angle = CIRCLE_SPEED * showTimeline.currentTime;
+    const angle = CIRCLE_SPEED * world.frame.time;
     const dx = CIRCLE_RADIUS * Math.cos(angle);
     const dy = CIRCLE_RADIUS * Math.sin(angle);
     texts.forEach((mesh, i) => {

@@ -80,7 +80,8 @@ export class BloomPass extends PipelinePass {
   readonly #levelSizes: Vector2[];
   readonly #writeSize = new Vector2();
 
-  constructor(bloomStrength: number, filterRadius: number, width = window.innerWidth, height = window.innerHeight) {
+  /** `width` × `height`: the size of the images the pass reads. */
+  constructor(bloomStrength: number, filterRadius: number, width: number, height: number) {
     super('BloomPass');
     this.#levelSizes = bloomChainSizes(width, height);
     this.blurChain = this.#levelSizes.map((size) => createFloatTarget(size.x, size.y));
@@ -123,5 +124,9 @@ export class BloomPass extends PipelinePass {
     mix.u_resolution.value = this.#writeSize.set(write.width, write.height);
     fullScreenQuad.material = bloomCompositeMaterial;
     fullScreenQuad.render(renderer);
+  }
+
+  override dispose(): void {
+    for (const level of this.blurChain) level.dispose();
   }
 }

@@ -8,6 +8,7 @@ import {
   type WebGLRenderTarget,
 } from 'three';
 import { cameraPathKeys, sampleScalarTrack } from '../playback/cameraPath';
+import type { FrameTime } from '../playback/frameTime';
 import { buildScalarTrack, type KeyframeTrack } from '../playback/keyframeTrack';
 import { clearTarget, fullScreenQuad, fullScreenVertexShader, PipelinePass } from '../render/pipelinePass';
 import { bokehFragmentShader } from './bokehPass.glsl';
@@ -15,7 +16,7 @@ import { bokehFragmentShader } from './bokehPass.glsl';
 /**
  * Depth of field: blurs the composer image by each pixel's distance from the
  * focus plane. Focus distance and blur limit follow the camera path's tracks
- * at the show's time; only `aperture` of the three settings reaches the
+ * at the frame's time; only `aperture` of the three settings reaches the
  * shader. Reads `read`, writes `write`.
  */
 export class BokehPass extends PipelinePass {
@@ -26,14 +27,16 @@ export class BokehPass extends PipelinePass {
   /** Not used for drawing: the camera path's blur-limit track is. */
   maxBlur = 0.001;
   readonly gBuffer: WebGLRenderTarget;
+  readonly #frame: Readonly<FrameTime>;
   readonly maxBlurAnim: KeyframeTrack;
   readonly focusAnim: KeyframeTrack;
   readonly #material: ShaderMaterial;
   readonly #resolution = new Vector2();
 
-  constructor(gBuffer: WebGLRenderTarget) {
+  constructor(gBuffer: WebGLRenderTarget, frame: Readonly<FrameTime>) {
     super('BokehPass');
     this.gBuffer = gBuffer;
+    this.#frame = frame;
     this.maxBlurAnim = buildScalarTrack(cameraPathKeys('maxBlur'));
     this.focusAnim = buildScalarTrack(cameraPathKeys('focus'));
     this.#material = new ShaderMaterial({
@@ -63,11 +66,15 @@ export class BokehPass extends PipelinePass {
 
     const uniforms = this.#material.uniforms;
     uniforms.src.value = read.texture;
-    uniforms.focus.value = sampleScalarTrack(this.focusAnim);
+    uniforms.focus.value = sampleScalarTrack(this.focusAnim, this.#frame.time);
     uniforms.aperture.value = this.aperture;
-    uniforms.maxBlur.value = sampleScalarTrack(this.maxBlurAnim);
+    uniforms.maxBlur.value = sampleScalarTrack(this.maxBlurAnim, this.#frame.time);
     this.#resolution.set(read.width, read.height);
     fullScreenQuad.material = this.#material;
     fullScreenQuad.render(renderer);
+  }
+
+  override dispose(): void {
+    this.#material.dispose();
   }
 }

@@ -46,4 +46,8 @@ export class SavePass extends PipelinePass {
     fullScreenQuad.material = textureCopyMaterial;
     fullScreenQuad.render(renderer);
   }
+
+  override dispose(): void {
+    this.buffer.dispose();
+  }
 }

@@ -91,7 +91,7 @@ export class SSAOPass extends PipelinePass {
    * `random` is the page's seeded source: the noise draws first, then the
    * kernel, so both are the same on every run.
    */
-  constructor(gBuffer: WebGLRenderTarget, camera: PerspectiveCamera, random: () => number = Math.random) {
+  constructor(gBuffer: WebGLRenderTarget, camera: PerspectiveCamera, random: () => number) {
     super('SSAOPass');
     this.gBuffer = gBuffer;
     // The geometry buffer has the window's size at start-up.
@@ -143,5 +143,12 @@ export class SSAOPass extends PipelinePass {
     renderer.setRenderTarget(this.ssaoBuffer);
     fullScreenQuad.material = boxBlurMaterial;
     fullScreenQuad.render(renderer);
+  }
+
+  override dispose(): void {
+    this.ssaoBuffer.dispose();
+    this.ssaoBuffer2.dispose();
+    this.noiseTexture.dispose();
+    this.#material.dispose();
   }
 }

@@ -12,7 +12,7 @@ import {
 } from 'three';
 import { clearTarget, fullScreenQuad, fullScreenVertexShader, PipelinePass } from '../render/pipelinePass';
 import { onGeometry } from '../render/geometryStencil';
-import { createFloatTarget } from '../render/renderTargets';
+import { createFloatTarget, disposeKeepingDepth } from '../render/renderTargets';
 import { boxBlurMaterial } from './boxBlurMaterial';
 import { ssrCompositeFragmentShader, ssrFragmentShader } from './ssrPass.glsl';
 
@@ -137,5 +137,13 @@ export class SSRPass extends PipelinePass {
     renderer.setRenderTarget(read);
     fullScreenQuad.material = this.#compositeMaterial;
     fullScreenQuad.render(renderer);
+  }
+
+  override dispose(): void {
+    // The reflection buffer attaches the geometry buffer's depth-stencil texture, which is not the pass's.
+    disposeKeepingDepth(this.ssrBuffer);
+    this.blurBuffer.dispose();
+    this.#ssrMaterial.dispose();
+    this.#compositeMaterial.dispose();
   }
 }

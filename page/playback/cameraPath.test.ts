@@ -12,7 +12,6 @@ import {
   cameraPoseText,
   sampleScalarTrack,
 } from './cameraPath';
-import { showTimeline } from './showTimeline';
 
 const positionTrack = buildVectorTrack(cameraPathKeys('position'));
 const targetTrack = buildVectorTrack(cameraPathKeys('target'));
@@ -42,9 +41,8 @@ describe('camera path', () => {
     { time: 30, position: new Vector3(993.668, 7.2212, 1054.0323), target: new Vector3(1004.3397, 0, 1091.6461) },
     { time: 60, position: END_POS, target: END_TARGET },
   ])('at $time s places the camera on the path', ({ time, position, target }) => {
-    showTimeline.seek(time);
     const camera = new PerspectiveCamera();
-    applyCameraPath(positionTrack, targetTrack, camera);
+    applyCameraPath(positionTrack, targetTrack, camera, time);
     expect(camera.position.distanceTo(position)).toBeLessThan(2e-3);
     const towardsTarget = target.clone().sub(position).normalize();
     expect(viewDirection(camera).distanceTo(towardsTarget)).toBeLessThan(1e-5);
@@ -70,8 +68,7 @@ describe('camera path', () => {
     ['bgFlicker', 10, 14684304.86],
     ['bgFlicker', 60, 0x2fffff],
   ] as const)('%s at %f s is %f', (column, time, value) => {
-    showTimeline.seek(time);
-    expect(sampleScalarTrack(buildScalarTrack(cameraPathKeys(column)))).toBeCloseTo(value, 2);
+    expect(sampleScalarTrack(buildScalarTrack(cameraPathKeys(column)), time)).toBeCloseTo(value, 2);
   });
 
   it('flickers the background through valid colours, 0xE01090 at 10 s', () => {

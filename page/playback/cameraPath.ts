@@ -1,6 +1,5 @@
 import { Vector3, type Camera } from 'three';
 import type { KeyframeTrack, TimedValue } from './keyframeTrack';
-import { showTimeline } from './showTimeline';
 
 // The flight: 20 camera keys over the 60 s run, each with a position and a
 // look-at target, some with the depth-of-field focus and blur limit and the
@@ -64,17 +63,17 @@ export function cameraPathKeys(column: VectorColumn | ScalarColumn): TimedValue<
   return keys;
 }
 
-/** Places the camera on the path at the show's current time, looking at the target with +Y up. */
-export function applyCameraPath(positionTrack: KeyframeTrack, targetTrack: KeyframeTrack, camera: Camera): void {
-  const position = positionTrack.getValuesAt(showTimeline.currentTime);
-  const target = targetTrack.getValuesAt(showTimeline.currentTime);
+/** Places the camera on the path at playback time `time`, looking at the target with +Y up. */
+export function applyCameraPath(positionTrack: KeyframeTrack, targetTrack: KeyframeTrack, camera: Camera, time: number): void {
+  const position = positionTrack.getValuesAt(time);
+  const target = targetTrack.getValuesAt(time);
   camera.position.set(position.x, position.y, position.z);
   camera.lookAt(target.x, target.y, target.z);
 }
 
-/** Channel `v` of a scalar track at the show's current time. */
-export function sampleScalarTrack(track: KeyframeTrack): number {
-  return track.getValuesAt(showTimeline.currentTime).v;
+/** Channel `v` of a scalar track at playback time `time`. */
+export function sampleScalarTrack(track: KeyframeTrack, time: number): number {
+  return track.getValuesAt(time).v;
 }
 
 /** The "c" key's text: one row of the table above, numbers in shortest round-trip form. */

@@ -4,8 +4,13 @@ import { TimelineController } from './playbackClock';
 // keyboard transport. Created when the page script is evaluated, so its key
 // handler is the window's first. Evaluated outside a page (unit tests in
 // Node) there is no window to listen on.
+/** Length of a run in seconds. */
+export const SHOW_DURATION = 60;
+/** The music's tempo. */
+export const SHOW_BPM = 140;
+
 export const showTimeline = new TimelineController({
-  duration: 60,
-  bpm: 140,
+  duration: SHOW_DURATION,
+  bpm: SHOW_BPM,
   keyboardListener: typeof window !== 'undefined',
 });

@@ -8,6 +8,7 @@ import {
 } from 'three';
 import type { ISheet } from '@theatre/core';
 import { END_POS, END_TARGET } from './cameraPath';
+import type { FrameTime } from './frameTime';
 import type { MainCamera } from './mainCamera';
 
 /** Anything that moves by fixed steps; dt in seconds. */
@@ -19,7 +20,8 @@ export type RenderListener = () => void;
 
 /**
  * A material that projects the text image through the text camera. It declares
- * the 4×4 uniforms `textProjectionMatrix` and `textViewMatrix`.
+ * the 4×4 uniforms `textProjectionMatrix` and `textViewMatrix`, the sampler
+ * `uiTexture` and the half-beat counter `u_time`.
  */
 export type TextReadingMaterial = ShaderMaterial;
 
@@ -27,6 +29,14 @@ export type TextReadingMaterial = ShaderMaterial;
 export interface WorldLinks {
   /** The lamp, building and light-volume materials, in this order. */
   textReadingMaterials: readonly TextReadingMaterial[];
+}
+
+/** Hands the beat counter to materials that flicker on it; they upload it at their next draw. */
+export function setHalfBeat(materials: readonly TextReadingMaterial[], halfBeat: number): void {
+  for (const material of materials) {
+    material.uniforms.u_time.value = halfBeat;
+    material.uniformsNeedUpdate = true;
+  }
 }
 
 /** The container handed to everything that builds or draws the scene. */
@@ -46,6 +56,10 @@ export class World {
   readonly sheet: ISheet;
   readonly loadingManager: LoadingManager;
   readonly uiCamera: OrthographicCamera;
+  /** The materials that read the text image and flicker on the beat. */
+  readonly textReadingMaterials: readonly TextReadingMaterial[];
+  /** This frame's time, set by the show's root before the frame is drawn. */
+  readonly frame: FrameTime = { time: 0, halfBeat: 0 };
 
   constructor(
     renderer: WebGLRenderer,
@@ -56,6 +70,7 @@ export class World {
   ) {
     this.renderer = renderer;
     this.mainCamera = mainCamera;
+    this.textReadingMaterials = links.textReadingMaterials;
     this.textCamera = this.deriveTextCamera(mainCamera, links.textReadingMaterials);
     this.sheet = sheet;
     this.loadingManager = loadingManager;
@@ -65,6 +80,13 @@ export class World {
   /** Advances every entity by dt seconds, in list order; the traffic moves the car bodies and the car-light volumes. */
   update(dt: number): void {
     for (const entity of this.entities) entity.update(dt);
+  }
+
+  /** Sets this frame's time and hands its half beat to the text-reading materials. */
+  setFrameTime({ time, halfBeat }: FrameTime): void {
+    this.frame.time = time;
+    this.frame.halfBeat = halfBeat;
+    setHalfBeat(this.textReadingMaterials, halfBeat);
   }
 
   addRenderListener(listener: RenderListener): void {

@@ -22,7 +22,6 @@ import {
   type Scene,
   type WebGLRenderer,
 } from 'three';
-import type { ISheet } from '@theatre/core';
 import {
   convertToGBufferMaterial,
   gBufferVariantKey,
@@ -31,7 +30,6 @@ import {
   type GBufferObjectData,
 } from './gBuffer';
 
-const noSheet = { sheet: {} as ISheet };
 
 function drawHook(mesh: Mesh): void {
   mesh.onBeforeRender({} as WebGLRenderer, {} as Scene, {} as Camera, mesh.geometry, mesh.material as ShaderMaterial, new Group());
@@ -136,15 +134,15 @@ describe('convertToGBufferMaterial', () => {
     ['all four maps, instanced', () => new InstancedMesh(box, allMaps(), 2), 31],
   ])('%s -> variant %i', (_, makeMesh, key) => {
     const mesh = makeMesh();
-    convertToGBufferMaterial(mesh, noSheet);
+    convertToGBufferMaterial(mesh);
     expect(mesh.material).toBe(gBufferVariants[key]);
   });
 
   it('keeps each object its own values and loads them into the shared variant before its draw', () => {
     const red = new Mesh(box, new MeshStandardMaterial({ color: 0xff0000, roughness: 0.25, emissiveIntensity: 3 }));
     const blue = new Mesh(box, new MeshStandardMaterial({ color: 0x0000ff, metalness: 0.75 }));
-    convertToGBufferMaterial(red, noSheet);
-    convertToGBufferMaterial(blue, noSheet);
+    convertToGBufferMaterial(red);
+    convertToGBufferMaterial(blue);
     const variant = gBufferVariants[0];
     expect(blue.material).toBe(variant);
 
@@ -165,7 +163,7 @@ describe('convertToGBufferMaterial', () => {
 
   it('stores the maps of a fully mapped instanced mesh under the variant keys', () => {
     const mesh = new InstancedMesh(box, allMaps(), 1);
-    convertToGBufferMaterial(mesh, noSheet);
+    convertToGBufferMaterial(mesh);
     const data = mesh.userData.gBuffer as GBufferObjectData;
     expect(Object.keys(data.materialValues ?? {})).toEqual(['map', 'normalMap', 'roughnessMap', 'emissiveMap', 'emissiveIntensity']);
     drawHook(mesh);
@@ -174,7 +172,7 @@ describe('convertToGBufferMaterial', () => {
 
   it('treats objects as static: the previous world matrix is the current one at every draw', () => {
     const mesh = new Mesh(box, new MeshStandardMaterial());
-    convertToGBufferMaterial(mesh, noSheet);
+    convertToGBufferMaterial(mesh);
     mesh.position.set(3, 4, 5);
     mesh.updateMatrixWorld();
     drawHook(mesh);
@@ -186,7 +184,7 @@ describe('convertToGBufferMaterial', () => {
     const mesh = new Mesh(box, custom);
     mesh.position.set(1, 2, 3);
     mesh.updateMatrixWorld();
-    convertToGBufferMaterial(mesh, noSheet);
+    convertToGBufferMaterial(mesh);
     expect(mesh.material).toBe(custom);
     expect((mesh.userData.gBuffer as GBufferObjectData).materialValues).toEqual({});
     drawHook(mesh);
@@ -195,7 +193,7 @@ describe('convertToGBufferMaterial', () => {
   });
 
   it('fails on a material that is neither standard nor a shader material', () => {
-    expect(() => convertToGBufferMaterial(new Mesh(box, new MeshBasicMaterial()), noSheet)).toThrow(
+    expect(() => convertToGBufferMaterial(new Mesh(box, new MeshBasicMaterial()))).toThrow(
       'Unsupported material type MeshBasicMaterial',
     );
   });
@@ -205,7 +203,7 @@ describe('convertToGBufferMaterial', () => {
     const material = new MeshStandardMaterial({ color: 0x00ff00 });
     delete (material as Partial<MeshStandardMaterial>).emissiveIntensity;
     const mesh = new Mesh(box, material);
-    convertToGBufferMaterial(mesh, noSheet);
+    convertToGBufferMaterial(mesh);
     expect(warn).toHaveBeenCalledTimes(1);
     expect(warn).toHaveBeenCalledWith('Object missing property emissiveIntensity', mesh);
     expect(mesh.material).toBe(gBufferVariants[0]);
@@ -216,18 +214,9 @@ describe('convertToGBufferMaterial', () => {
     expect(gBufferVariants[0].uniforms.color.value).toEqual(new Color(0, 1, 0));
   });
 
-  it('gives non-mesh nodes only their history and binds nodes carrying an animation id', () => {
-    const onValuesChange = vi.fn();
-    const object = vi.fn(() => ({ onValuesChange }));
-    const world = { sheet: { object } as unknown as ISheet };
+  it('gives non-mesh nodes only their history', () => {
     const plain: Object3D = new Group();
-    const marked: Object3D = new Group();
-    marked.name = 'Car';
-    marked.userData.t_id = 'car';
-    convertToGBufferMaterial(plain, world);
-    convertToGBufferMaterial(marked, world);
+    convertToGBufferMaterial(plain);
     expect((plain.userData.gBuffer as GBufferObjectData).previousWorldMatrix).toBe(plain.matrixWorld);
-    expect(object).toHaveBeenCalledTimes(1);
-    expect(object.mock.calls[0]).toContain('Car');
   });
 });

@@ -14,8 +14,6 @@ import {
   type Object3D,
   type ShaderMaterialParameters,
 } from 'three';
-import type { ISheet } from '@theatre/core';
-import { bindObjectToSheet } from '../playback/animationProject';
 import { gBufferFragmentShader, gBufferVertexShader } from './gBuffer.glsl';
 import { defaultInstanceAttributes, type InstanceAttribute } from './instanceAttributes';
 import { StandInMaterial, type StandInShape } from './standIn';
@@ -227,9 +225,7 @@ const materialKeysOf = (material: ShaderMaterial): readonly string[] =>
  * shader materials stay. The values of the variant's keys are kept with the
  * object and loaded into the shared material right before each of its draws.
  */
-export function convertToGBufferMaterial(object: Object3D, world: { sheet: ISheet }): void {
-  if ('t_id' in object.userData) bindObjectToSheet(object, world.sheet);
-
+export function convertToGBufferMaterial(object: Object3D): void {
   const data: GBufferObjectData = { previousWorldMatrix: object.matrixWorld };
   object.userData.gBuffer = data;
 

@@ -92,4 +92,8 @@ export class IBLPass extends PipelinePass {
     fullScreenQuad.material = this.#material;
     fullScreenQuad.render(renderer);
   }
+
+  override dispose(): void {
+    this.#material.dispose();
+  }
 }

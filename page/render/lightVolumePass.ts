@@ -15,12 +15,10 @@ import {
   type ShaderMaterialParameters,
   type WebGLRenderer,
 } from 'three';
-import { lightVolumeMaterial } from '../city/lightVolumeMaterial';
-import { halfBeatIndex } from '../playback/playbackClock';
-import { showTimeline } from '../playback/showTimeline';
 import { onGeometry } from './geometryStencil';
 import { InstanceCulling } from './instanceCulling';
 import { LIGHT_TEXTURE_WIDTH, LIGHT_TILE_SIZE, LightTiles } from './lightTiles';
+import { lightVolumeMaterial } from './lightVolumeMaterial';
 import { entryLinkFragmentShader, tileShadingFragmentShader, tileSurfaceFragmentShader } from './lightVolumePass.glsl';
 import { clearTarget, fullScreenQuad, fullScreenVertexShader, PipelinePass } from './pipelinePass';
 
@@ -136,7 +134,6 @@ export class LightVolumePass extends PipelinePass {
       fullScreenQuad.render(renderer);
       // Each kept light: its flicker decision and its place in view space.
       const uniforms = lightVolumeMaterial.uniforms;
-      uniforms.u_time.value = halfBeatIndex(showTimeline);
       uniforms.cameraViewMatrix.value = this.camera.matrixWorldInverse;
       uniforms.lightInputs.value = this.#lightInputs = upload(this.#lightInputs, tiles.lights, 4);
       drawTexels(renderer, this.#lightStates, lightVolumeMaterial, tiles.lightCount);

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { ClampToEdgeWrapping, DepthStencilFormat, HalfFloatType, NearestFilter, RGBAFormat, UnsignedInt248Type } from 'three';
-import { createPipelineTargets } from './pipeline';
+import { createPipelineTargets } from './renderTargets';
 
 describe('createPipelineTargets', () => {
   const targets = createPipelineTargets(320, 180);

@@ -1,21 +1,26 @@
 import { BoxGeometry, FloatType, HalfFloatType, Mesh, type WebGLRenderer, type WebGLRenderTarget } from 'three';
 import { FullScreenQuad, Pass } from 'three/examples/jsm/postprocessing/Pass.js';
 
-/** Start time and duration (ms) of each pass's last run, keyed by pass name. */
+/** Start time and duration (ms) of each pass's last run, keyed by pass name, read from `now`. */
 export class FrameTimings {
   readonly marks = new Map<string, number>();
   readonly measures = new Map<string, number>();
+  readonly #now: () => number;
+
+  constructor(now: () => number = () => performance.now()) {
+    this.#now = now;
+  }
 
   start(name: string): void {
-    this.marks.set(name, performance.now());
+    this.marks.set(name, this.#now());
   }
 
   end(name: string): void {
-    this.measures.set(name, performance.now() - (this.marks.get(name) ?? Number.NaN));
+    this.measures.set(name, this.#now() - (this.marks.get(name) ?? Number.NaN));
   }
 }
 
-/** The page's one timing record; passes that share a name share an entry. */
+/** The page's timing record unless the show is handed another; passes that share a name share an entry. */
 export const frameTimings = new FrameTimings();
 
 /**
@@ -32,21 +37,33 @@ export const frameTimings = new FrameTimings();
  */
 export abstract class PipelinePass extends Pass {
   readonly name: string;
+  #timings = frameTimings;
 
   constructor(name: string) {
     super();
     this.name = name;
   }
 
+  /** Sends the pass's run times to `timings` from now on. */
+  recordTimesIn(timings: FrameTimings): void {
+    this.#timings = timings;
+  }
+
   override render(renderer: WebGLRenderer, writeBuffer: WebGLRenderTarget, readBuffer: WebGLRenderTarget): void {
-    frameTimings.start(this.name);
+    this.#timings.start(this.name);
     this.pass(renderer, readBuffer, writeBuffer);
     // Benchmark builds wait for the GPU so that each pass's time is its own.
     if (import.meta.env.MODE === 'benchmark') waitForGpu(renderer);
-    frameTimings.end(this.name);
+    this.#timings.end(this.name);
   }
 
   abstract pass(renderer: WebGLRenderer, read: WebGLRenderTarget, write: WebGLRenderTarget): void;
+
+  /**
+   * Disposes of the targets, materials and textures the pass created, never
+   * of what it was handed. A pass that created nothing keeps this one.
+   */
+  override dispose(): void {}
 }
 
 const floatTexel = new Float32Array(4);

@@ -74,6 +74,46 @@ export function createUiTarget(width: number, height: number): WebGLRenderTarget
   return target;
 }
 
+/**
+ * Targets made once at the drawing surface's size; every full-size target but
+ * the UI one shares `depthStencil`. The set owns that texture: it is disposed
+ * of with the set, never with one of the targets alone.
+ */
+export interface PipelineTargets {
+  width: number;
+  height: number;
+  depthStencil: DepthTexture;
+  gBuffer: WebGLRenderTarget;
+  lightBuffer: WebGLRenderTarget;
+  uiTarget: WebGLRenderTarget;
+}
+
+export function createPipelineTargets(width: number, height: number): PipelineTargets {
+  const depthStencil = createDepthStencilTexture(width, height);
+  return {
+    width,
+    height,
+    depthStencil,
+    gBuffer: createGBuffer(width, height, depthStencil),
+    lightBuffer: createLightBuffer(width, height, depthStencil),
+    uiTarget: createUiTarget(width, height),
+  };
+}
+
+export function disposePipelineTargets(targets: PipelineTargets): void {
+  for (const target of [targets.gBuffer, targets.lightBuffer, targets.uiTarget]) disposeKeepingDepth(target);
+  targets.depthStencil.dispose();
+}
+
+/**
+ * Disposes of a target but not of the depth texture it attaches: three.js
+ * would dispose of that with the target, though it belongs to whoever made it.
+ */
+export function disposeKeepingDepth(target: WebGLRenderTarget): void {
+  target.depthTexture = null;
+  target.dispose();
+}
+
 /** A composer colour buffer: linear filtering, on the shared depth-stencil texture. */
 export function createComposerTarget(width: number, height: number, depthStencil: DepthTexture): WebGLRenderTarget {
   return halfFloatTarget(width, height, 1, LinearFilter, depthStencil);

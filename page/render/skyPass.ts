@@ -70,4 +70,8 @@ export class SkyPass extends PipelinePass {
     fullScreenQuad.material = this.#material;
     fullScreenQuad.render(renderer);
   }
+
+  override dispose(): void {
+    this.#material.dispose();
+  }
 }

@@ -1,5 +1,6 @@
 import { Color, type OrthographicCamera, type Scene, type WebGLRenderer, type WebGLRenderTarget } from 'three';
 import { cameraPathKeys, sampleScalarTrack } from '../playback/cameraPath';
+import type { FrameTime } from '../playback/frameTime';
 import { buildScalarTrack, type KeyframeTrack } from '../playback/keyframeTrack';
 import { clearTarget, PipelinePass } from './pipelinePass';
 
@@ -12,15 +13,17 @@ export class TextLayerPass extends PipelinePass {
   readonly texts: Scene;
   readonly uiCamera: OrthographicCamera;
   readonly uiTarget: WebGLRenderTarget;
+  readonly #frame: Readonly<FrameTime>;
   // Private, so that the animation sheet sees no colour or track on this pass.
   readonly #backgroundTrack: KeyframeTrack = buildScalarTrack(cameraPathKeys('bgFlicker'));
   readonly #background = new Color();
 
-  constructor(texts: Scene, uiCamera: OrthographicCamera, uiTarget: WebGLRenderTarget) {
+  constructor(texts: Scene, uiCamera: OrthographicCamera, uiTarget: WebGLRenderTarget, frame: Readonly<FrameTime>) {
     super('GBufferPass');
     this.texts = texts;
     this.uiCamera = uiCamera;
     this.uiTarget = uiTarget;
+    this.#frame = frame;
   }
 
   pass(renderer: WebGLRenderer): void {
@@ -28,7 +31,7 @@ export class TextLayerPass extends PipelinePass {
     // canvas to sRGB, but keeps it linear for a render target.
     renderer.setRenderTarget(this.uiTarget);
     // The track interpolates the number itself; its integer part is an sRGB 0xRRGGBB.
-    this.#background.setHex(Math.floor(sampleScalarTrack(this.#backgroundTrack)));
+    this.#background.setHex(Math.floor(sampleScalarTrack(this.#backgroundTrack, this.#frame.time)));
     renderer.setClearColor(this.#background, 1);
     clearTarget(renderer, true, true, true);
     renderer.setClearColor(0x000000, 1);

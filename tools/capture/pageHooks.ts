@@ -1,8 +1,7 @@
-// Installed in the page before its script runs. It takes over the two things
-// that move the show on their own: the renderer's animation loop (the frame
-// callback is kept, not started) and the sub-millisecond update ticker (its
-// callback is kept, not scheduled). The capture then calls both itself. It
-// also counts the draws of the random source the page installs.
+// Installed in the page before its script runs. It offers the page a show
+// driver that keeps the frame and update callbacks instead of starting them,
+// so the capture calls both itself. It also counts the draws of the random
+// source the page installs.
 
 /** What the hooks keep, on `window.__velvorCapture`. */
 export interface CaptureHooks {
@@ -44,7 +43,6 @@ export interface HookedRenderer {
   };
   getContext(): WebGL2RenderingContext;
   setRenderTarget(target: unknown): void;
-  setAnimationLoop(callback: (() => void) | null): void;
 }
 
 /** Runs in the page; keep it free of imports and outer references. */
@@ -84,9 +82,6 @@ export function installCaptureHooks(): void {
     if ((subject as HookedRenderer).isWebGLRenderer) {
       const renderer = subject as HookedRenderer;
       hooks.renderer = renderer;
-      renderer.setAnimationLoop = (callback) => {
-        hooks.renderFrame = callback;
-      };
       const setRenderTarget = renderer.setRenderTarget.bind(renderer);
       renderer.setRenderTarget = (target, ...rest: unknown[]) => {
         if (!hooks.gBuffer && (target as { textures?: unknown[] } | null)?.textures?.length === 5) hooks.gBuffer = target;
@@ -98,12 +93,9 @@ export function installCaptureHooks(): void {
   });
   page.__THREE_DEVTOOLS__ = devtools;
 
-  const setRepeating = window.setInterval.bind(window);
-  window.setInterval = ((handler: TimerHandler, timeout?: number, ...args: unknown[]) => {
-    if (typeof handler === 'function' && timeout !== undefined && timeout < 1) {
-      hooks.tick = handler as () => void;
-      return 0;
-    }
-    return setRepeating(handler, timeout, ...args);
-  }) as typeof window.setInterval;
+  // The page hands its built show to this driver in place of real time.
+  page.showDriver = (show: { renderFrame(): void; tick(): void }) => {
+    hooks.tick = () => show.tick();
+    hooks.renderFrame = () => show.renderFrame();
+  };
 }

@@ -1,7 +1,8 @@
 // Instrumentation installed before the page script runs. It only observes:
 // the host bridge records commands, three.js's devtools hook hands over the
-// renderer, whose render calls reveal the main camera, and the frame,
-// interval and audio entry points are wrapped to record what they do. The
+// renderer, whose render calls reveal the main camera, a show driver times
+// the frames and ticker calls on their way to the page's real-time driver,
+// and the audio entry point is wrapped to record what it does. The
 // ambient-occlusion material's random noise and kernel are read at its first draw.
 
 export interface FrameRecord {
@@ -90,41 +91,38 @@ export function installProbe(): void {
   });
   page.__THREE_DEVTOOLS__ = devtools;
 
-  const requestFrame = window.requestAnimationFrame.bind(window);
-  window.requestAnimationFrame = (callback) =>
-    requestFrame((time) => {
-      const at = performance.now();
-      callback(time);
-      const duration = performance.now() - at;
-      if (!mainCamera || !renderer) return;
-      const { position, projectionMatrix } = mainCamera;
-      const canvas = renderer.domElement;
-      probe.frames.push({
-        at,
-        duration,
-        position: [position.x, position.y, position.z],
-        aspect: mainCamera.aspect,
-        fov: mainCamera.fov,
-        near: mainCamera.near,
-        far: mainCamera.far,
-        projectionScale: [projectionMatrix.elements[0], projectionMatrix.elements[5]],
-        previousViewWasIdentity,
-        canvas: { width: canvas.width, height: canvas.height, styleWidth: canvas.style.width, styleHeight: canvas.style.height },
-      });
+  // The page hands its built show to a driver: this one times each frame and
+  // each ticker call and passes the show on to the page's real-time driver.
+  type Driven = { renderer: unknown; renderFrame(): void; tick(): void };
+  page.showDriver = (show: Driven, realTime: (show: Driven) => void) =>
+    realTime({
+      renderer: show.renderer,
+      renderFrame() {
+        const at = performance.now();
+        show.renderFrame();
+        const duration = performance.now() - at;
+        if (!mainCamera || !renderer) return;
+        const { position, projectionMatrix } = mainCamera;
+        const canvas = renderer.domElement;
+        probe.frames.push({
+          at,
+          duration,
+          position: [position.x, position.y, position.z],
+          aspect: mainCamera.aspect,
+          fov: mainCamera.fov,
+          near: mainCamera.near,
+          far: mainCamera.far,
+          projectionScale: [projectionMatrix.elements[0], projectionMatrix.elements[5]],
+          previousViewWasIdentity,
+          canvas: { width: canvas.width, height: canvas.height, styleWidth: canvas.style.width, styleHeight: canvas.style.height },
+        });
+      },
+      tick() {
+        const at = performance.now();
+        show.tick();
+        probe.ticks.push(performance.now() - at);
+      },
     });
-
-  const setRepeating = window.setInterval.bind(window);
-  window.setInterval = ((handler: () => void, timeout?: number) =>
-    setRepeating(
-      timeout !== undefined && timeout < 1
-        ? () => {
-            const at = performance.now();
-            handler();
-            probe.ticks.push(performance.now() - at);
-          }
-        : handler,
-      timeout,
-    )) as typeof window.setInterval;
 
   window.addEventListener('keydown', (event) => probe.keys.push({ key: event.key, at: performance.now() }));
 

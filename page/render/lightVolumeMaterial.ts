@@ -3,14 +3,15 @@
 // flicker decision (the text image raises the chance of being on) and places
 // the light in view space.
 import { GLSL3, Matrix4, NoBlending, ShaderMaterial } from 'three';
-import { fullScreenVertexShader } from '../render/pipelinePass';
-import { LIGHT_TEXTURE_WIDTH } from '../render/lightTiles';
+import { blackTextImage } from './blackTextImage';
+import { LIGHT_TEXTURE_WIDTH } from './lightTiles';
 import { lightVolumeFragmentShader } from './lightVolumeMaterial.glsl';
-import { blackTextImage } from './surfaceMaterials';
+import { fullScreenVertexShader } from './pipelinePass';
 
 /**
- * Shared by both light sets; the world binds the text camera's matrices, the
- * pipeline the text image, the light-volume pass the rest each frame.
+ * Shared by both light sets; the world binds the text camera's matrices and
+ * the half beat, the pipeline the text image, the light-volume pass the rest
+ * each frame.
  */
 export const lightVolumeMaterial = new ShaderMaterial({
   name: 'LightVolumeMaterial',

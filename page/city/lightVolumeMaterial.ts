@@ -2,8 +2,8 @@
 // light-volume pass over one texel per light it keeps, it makes each light's
 // flicker decision (the text image raises the chance of being on) and places
 // the light in view space.
-import { GLSL3, Matrix4, NoBlending, ShaderMaterial } from 'three';
-import { fullScreenVertexShader } from '../render/pipelinePass';
+import { Matrix4 } from 'three';
+import { fullScreenMaterial } from '../render/fullScreenMaterial';
 import { LIGHT_TEXTURE_WIDTH } from '../render/lightTiles';
 import { lightVolumeFragmentShader } from './lightVolumeMaterial.glsl';
 import { blackTextImage } from './surfaceMaterials';
@@ -12,10 +12,8 @@ import { blackTextImage } from './surfaceMaterials';
  * Shared by both light sets; the world binds the text camera's matrices, the
  * pipeline the text image, the light-volume pass the rest each frame.
  */
-export const lightVolumeMaterial = new ShaderMaterial({
+export const lightVolumeMaterial = fullScreenMaterial({
   name: 'LightVolumeMaterial',
-  glslVersion: GLSL3,
-  vertexShader: fullScreenVertexShader,
   fragmentShader: lightVolumeFragmentShader,
   defines: { LIGHT_TEXTURE_WIDTH, LIGHT_TEXTURE_SHIFT: Math.log2(LIGHT_TEXTURE_WIDTH) },
   uniforms: {
@@ -26,7 +24,4 @@ export const lightVolumeMaterial = new ShaderMaterial({
     cameraViewMatrix: { value: new Matrix4() },
     lightInputs: { value: null },
   },
-  blending: NoBlending,
-  depthTest: false,
-  depthWrite: false,
 });

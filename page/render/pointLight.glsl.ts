@@ -4,9 +4,10 @@
 // 1 / (1 + dist²) without a cut-off. What depends on the surface alone is
 // worked out once per pixel (litSurfaceAt), not once per light. Include
 // gBufferReadGlsl first.
+import { piGlsl } from './shaderChunks';
 
 export const pointLightGlsl = /* glsl */ `
-#define PI 3.14159265359
+${piGlsl}
 
 // A pixel's surface, from the geometry buffer, with its terms that every light shares.
 struct LitSurface {

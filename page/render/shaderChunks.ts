@@ -10,6 +10,11 @@ layout(location = 3) out vec4 gEmission;
 layout(location = 4) out vec4 gVelocity;
 `;
 
+/** π for every shader that needs it. */
+export const piGlsl = /* glsl */ `
+#define PI 3.14159265359
+`;
+
 /** The two light-buffer outputs of the passes that add light to geometry pixels. */
 export const lightBufferOutputs = /* glsl */ `
 layout(location = 0) out vec4 diffuseColorOut;

@@ -9,7 +9,7 @@ precision highp float;
 uniform sampler2D src;
 uniform vec2 u_resolution;
 
-out vec4 fragColor;
+out vec4 FragColor;
 
 vec3 tap(vec2 uv, float dx, float dy) {
   return texture(src, uv + vec2(dx, dy)).rgb;
@@ -37,7 +37,7 @@ void main() {
 
   // Weights sum to 1.
   vec3 result = e * 0.125 + (a + c + g + i) * 0.03125 + (b + d + f + h) * 0.0625 + (j + k + l + m) * 0.125;
-  fragColor = vec4(max(result, 0.0001), 1.0);
+  FragColor = vec4(max(result, 0.0001), 1.0);
 }
 `;
 
@@ -49,7 +49,7 @@ uniform vec2 u_resolution;
 // In texture coordinates: the same fraction of the picture at every level.
 uniform float filterRadius;
 
-out vec4 fragColor;
+out vec4 FragColor;
 
 void main() {
   vec2 uv = gl_FragCoord.xy / u_resolution;
@@ -67,7 +67,7 @@ void main() {
   vec3 i = texture(src, uv + vec2(x, -y)).rgb;
 
   vec3 result = (4.0 * e + 2.0 * (b + d + f + h) + (a + c + g + i)) / 16.0;
-  fragColor = vec4(result, 1.0);
+  FragColor = vec4(result, 1.0);
 }
 `;
 
@@ -79,10 +79,10 @@ uniform sampler2D bloom;
 uniform float bloomStrength;
 uniform vec2 u_resolution;
 
-out vec4 fragColor;
+out vec4 FragColor;
 
 void main() {
   vec2 uv = gl_FragCoord.xy / u_resolution;
-  fragColor = vec4(mix(texture(src, uv).rgb, texture(bloom, uv).rgb, bloomStrength), 1.0);
+  FragColor = vec4(mix(texture(src, uv).rgb, texture(bloom, uv).rgb, bloomStrength), 1.0);
 }
 `;

@@ -1,15 +1,14 @@
 import {
   AdditiveBlending,
-  FrontSide,
-  GLSL3,
   NoBlending,
-  ShaderMaterial,
   Vector2,
   type Blending,
+  type ShaderMaterial,
   type WebGLRenderer,
   type WebGLRenderTarget,
 } from 'three';
-import { clearTarget, fullScreenQuad, fullScreenVertexShader, PipelinePass } from '../render/pipelinePass';
+import { fullScreenMaterial } from '../render/fullScreenMaterial';
+import { clearTarget, fullScreenQuad, PipelinePass } from '../render/pipelinePass';
 import { createFloatTarget } from '../render/renderTargets';
 import {
   bloomCompositeFragmentShader,
@@ -33,17 +32,11 @@ export function bloomChainSizes(width: number, height: number): Vector2[] {
 }
 
 function bloomMaterial(name: string, fragmentShader: string, uniformNames: string[], blending: Blending): ShaderMaterial {
-  return new ShaderMaterial({
+  return fullScreenMaterial({
     name,
-    glslVersion: GLSL3,
     uniforms: Object.fromEntries(uniformNames.map((uniform) => [uniform, { value: null }])),
-    vertexShader: fullScreenVertexShader,
     fragmentShader,
-    side: FrontSide,
     blending,
-    // Full-screen writes of every pixel; the shared depth must neither reject nor keep them.
-    depthTest: false,
-    depthWrite: false,
   });
 }
 

@@ -1,16 +1,9 @@
-import {
-  FrontSide,
-  GLSL3,
-  NoBlending,
-  ShaderMaterial,
-  Vector2,
-  type WebGLRenderer,
-  type WebGLRenderTarget,
-} from 'three';
+import { Vector2, type ShaderMaterial, type WebGLRenderer, type WebGLRenderTarget } from 'three';
 import { cameraPathKeys, sampleScalarTrack } from '../playback/cameraPath';
 import type { FrameTime } from '../playback/frameTime';
 import { buildScalarTrack, type KeyframeTrack } from '../playback/keyframeTrack';
-import { clearTarget, fullScreenQuad, fullScreenVertexShader, PipelinePass } from '../render/pipelinePass';
+import { fullScreenMaterial } from '../render/fullScreenMaterial';
+import { clearTarget, fullScreenQuad, PipelinePass } from '../render/pipelinePass';
 import { bokehFragmentShader } from './bokehPass.glsl';
 
 /**
@@ -39,9 +32,8 @@ export class BokehPass extends PipelinePass {
     this.#frame = frame;
     this.maxBlurAnim = buildScalarTrack(cameraPathKeys('maxBlur'));
     this.focusAnim = buildScalarTrack(cameraPathKeys('focus'));
-    this.#material = new ShaderMaterial({
+    this.#material = fullScreenMaterial({
       name: 'bokehMaterial',
-      glslVersion: GLSL3,
       uniforms: {
         src: { value: null },
         gPositionMetalness: { value: gBuffer.textures[2] },
@@ -50,12 +42,7 @@ export class BokehPass extends PipelinePass {
         maxBlur: { value: 0 },
         u_resolution: { value: this.#resolution },
       },
-      vertexShader: fullScreenVertexShader,
       fragmentShader: bokehFragmentShader,
-      side: FrontSide,
-      blending: NoBlending,
-      depthTest: false,
-      depthWrite: false,
     });
   }
 

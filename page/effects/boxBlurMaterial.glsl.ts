@@ -5,7 +5,7 @@ precision highp float;
 uniform sampler2D src;
 uniform vec2 u_resolution;
 
-out vec4 fragColor;
+out vec4 FragColor;
 
 void main() {
   vec2 uv = gl_FragCoord.xy / u_resolution;
@@ -16,6 +16,6 @@ void main() {
       sum += texture(src, uv + vec2(float(i), float(j)) * texel);
     }
   }
-  fragColor = sum / 9.0;
+  FragColor = sum / 9.0;
 }
 `;

@@ -2,21 +2,19 @@ import {
   ClampToEdgeWrapping,
   DataTexture,
   FloatType,
-  FrontSide,
-  GLSL3,
   NearestFilter,
-  NoBlending,
   RedFormat,
   RepeatWrapping,
   RGBAFormat,
-  ShaderMaterial,
   Vector2,
   Vector3,
   WebGLRenderTarget,
   type PerspectiveCamera,
+  type ShaderMaterial,
   type WebGLRenderer,
 } from 'three';
-import { fullScreenQuad, fullScreenVertexShader, PipelinePass } from '../render/pipelinePass';
+import { fullScreenMaterial } from '../render/fullScreenMaterial';
+import { fullScreenQuad, PipelinePass } from '../render/pipelinePass';
 import { boxBlurMaterial } from './boxBlurMaterial';
 import { ssaoFragmentShader } from './ssaoPass.glsl';
 
@@ -109,9 +107,9 @@ export class SSAOPass extends PipelinePass {
     this.noiseTexture.needsUpdate = true;
     this.ssaoKernel = createSsaoKernel(this.KERNEL_SIZE, random);
 
-    this.#material = new ShaderMaterial({
+    // The buffers' own depth is never cleared; a full-screen material does not test it.
+    this.#material = fullScreenMaterial({
       name: 'ssaoMaterial',
-      glslVersion: GLSL3,
       uniforms: {
         gNormalRoughness: { value: gBuffer.textures[1] },
         gPositionMetalness: { value: gBuffer.textures[2] },
@@ -120,13 +118,7 @@ export class SSAOPass extends PipelinePass {
         u_resolution: { value: this.#resolution },
         projection: { value: camera.projectionMatrix },
       },
-      vertexShader: fullScreenVertexShader,
       fragmentShader: ssaoFragmentShader,
-      side: FrontSide,
-      blending: NoBlending,
-      // The buffers' own depth is never cleared: it must not reject anything.
-      depthTest: false,
-      depthWrite: false,
     });
   }
 

@@ -1,3 +1,4 @@
+import { gBufferReadGlsl } from '../render/gBufferRead.glsl';
 import { fresnelSchlickRoughness } from '../render/lighting.glsl';
 
 /**
@@ -11,9 +12,7 @@ export const ssrFragmentShader = /* glsl */ `
 precision highp float;
 
 uniform sampler2D reflectionSource;
-uniform sampler2D gColorAo;
-uniform sampler2D gNormalRoughness;
-uniform sampler2D gPositionMetalness;
+${gBufferReadGlsl}
 uniform sampler2D brdfLUT;
 uniform vec2 resolution;
 uniform mat4 projection;
@@ -36,26 +35,19 @@ float pointToLineDistance(vec3 q, vec3 a, vec3 b) {
 }
 
 void main() {
-  vec2 uv = gl_FragCoord.xy / resolution;
-  vec3 albedo = texture(gColorAo, uv).rgb;
-  vec4 normalRoughness = texture(gNormalRoughness, uv);
-  vec4 positionMetalness = texture(gPositionMetalness, uv);
-  float roughness = normalRoughness.w;
-  if (roughness > MAX_ROUGHNESS) {
+  GBufferPixel g = gBufferAt(ivec2(gl_FragCoord.xy));
+  if (g.roughness > MAX_ROUGHNESS) {
     FragColor = vec4(0.0);
     return;
   }
-  vec3 N = normalize(normalRoughness.xyz);
-  vec3 P = positionMetalness.xyz;
-  float metalness = positionMetalness.w;
-  vec3 V = normalize(-P);
-  vec3 R = normalize(reflect(-V, N));
+  vec3 V = normalize(-g.P);
+  vec3 R = normalize(reflect(-V, g.N));
 
   // The ray ends 180 units out, or where it meets the near plane when it
   // would pass the camera.
-  float rayLength = MAX_RAY_LENGTH / dot(-normalize(P), N);
-  vec3 E = P + R * rayLength;
-  if (E.z > -cameraNear) E = P + R * ((-cameraNear - P.z) / R.z);
+  float rayLength = MAX_RAY_LENGTH / dot(-normalize(g.P), g.N);
+  vec3 E = g.P + R * rayLength;
+  if (E.z > -cameraNear) E = g.P + R * ((-cameraNear - g.P.z) / R.z);
 
   vec2 d0 = gl_FragCoord.xy;
   vec4 clipEnd = projection * vec4(E, 1.0);
@@ -73,7 +65,7 @@ void main() {
     if (xy.x < 0.0 || xy.x > resolution.x || xy.y < 0.0 || xy.y > resolution.y) break;
     vec2 uvi = xy / resolution;
     vec3 Q = textureLod(gPositionMetalness, uvi, 0.0).xyz;
-    if (pointToLineDistance(Q, P, E) <= THICKNESS) {
+    if (pointToLineDistance(Q, g.P, E) <= THICKNESS) {
       // A surface facing away from the ray, as the starting one does, is passed.
       vec3 Nq = normalize(textureLod(gNormalRoughness, uvi, 0.0).xyz);
       if (dot(R, Nq) >= 0.0) continue;
@@ -88,10 +80,10 @@ void main() {
   }
 
   vec3 C = textureLod(reflectionSource, hitUv, 0.0).rgb;
-  float NdotV = max(dot(N, V), 0.0);
-  vec3 F0 = mix(vec3(0.04), albedo, metalness);
-  vec3 kS = fresnelSchlickRoughness(NdotV, F0, roughness);
-  vec2 brdf = texture(brdfLUT, vec2(NdotV, roughness)).rg;
+  float NdotV = max(dot(g.N, V), 0.0);
+  vec3 F0 = mix(vec3(0.04), g.albedo, g.metalness);
+  vec3 kS = fresnelSchlickRoughness(NdotV, F0, g.roughness);
+  vec2 brdf = texture(brdfLUT, vec2(NdotV, g.roughness)).rg;
   FragColor = vec4(C * (kS * brdf.x + brdf.y), 1.0);
 }
 `;

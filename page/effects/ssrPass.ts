@@ -1,17 +1,16 @@
 import {
   AdditiveBlending,
-  FrontSide,
-  GLSL3,
-  NoBlending,
-  ShaderMaterial,
   Vector2,
   type PerspectiveCamera,
+  type ShaderMaterial,
   type Texture,
   type WebGLRenderer,
   type WebGLRenderTarget,
 } from 'three';
-import { clearTarget, fullScreenQuad, fullScreenVertexShader, PipelinePass } from '../render/pipelinePass';
+import { fullScreenMaterial } from '../render/fullScreenMaterial';
+import { gBufferReadUniforms } from '../render/gBufferRead.glsl';
 import { onGeometry } from '../render/geometryStencil';
+import { clearTarget, fullScreenQuad, PipelinePass } from '../render/pipelinePass';
 import { createFloatTarget, disposeKeepingDepth } from '../render/renderTargets';
 import { boxBlurMaterial } from './boxBlurMaterial';
 import { ssrCompositeFragmentShader, ssrFragmentShader } from './ssrPass.glsl';
@@ -65,44 +64,32 @@ export class SSRPass extends PipelinePass {
     this.blurBuffer = createFloatTarget(this.#blurSize.x, this.#blurSize.y);
     this.camera = camera;
 
-    const [gColorAo, gNormalRoughness, gPositionMetalness] = gBuffer.textures;
-    this.#ssrMaterial = new ShaderMaterial({
+    this.#ssrMaterial = fullScreenMaterial({
       name: 'ssrMaterial',
-      glslVersion: GLSL3,
       uniforms: {
         reflectionSource: { value: reflectionSource },
-        gColorAo: { value: gColorAo },
-        gNormalRoughness: { value: gNormalRoughness },
-        gPositionMetalness: { value: gPositionMetalness },
+        ...gBufferReadUniforms(gBuffer),
         brdfLUT: { value: brdfTable },
         resolution: { value: this.#ssrSize },
         projection: { value: camera.projectionMatrix },
         cameraNear: { value: camera.near },
       },
-      vertexShader: fullScreenVertexShader,
       fragmentShader: ssrFragmentShader,
-      side: FrontSide,
-      blending: NoBlending,
       // The depth has just been cleared: the test never rejects.
       depthTest: true,
       depthWrite: true,
       ...onGeometry,
     });
-    this.#compositeMaterial = new ShaderMaterial({
+    this.#compositeMaterial = fullScreenMaterial({
       name: 'ssrCompositeMaterial',
-      glslVersion: GLSL3,
       uniforms: {
         ssr: { value: this.ssrBuffer.texture },
         specular: { value: specular },
         resolution: { value: this.#readSize },
       },
-      vertexShader: fullScreenVertexShader,
       fragmentShader: ssrCompositeFragmentShader,
-      side: FrontSide,
       // Alpha 1: adds the colour, and 1 to the image's alpha.
       blending: AdditiveBlending,
-      depthTest: false,
-      depthWrite: false,
       ...onGeometry,
     });
   }

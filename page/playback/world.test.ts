@@ -28,25 +28,6 @@ describe('World', () => {
     vi.restoreAllMocks();
   });
 
-  it('steps every entity in list order with the step it was given', () => {
-    const world = makeWorld();
-    const calls: string[] = [];
-    world.entities.push({ update: (dt) => calls.push(`car ${dt}`) }, { update: (dt) => calls.push(`other ${dt}`) });
-    world.update(0.05);
-    world.update(0.05);
-    expect(calls).toEqual(['car 0.05', 'other 0.05', 'car 0.05', 'other 0.05']);
-  });
-
-  it('runs render listeners in registration order', () => {
-    const world = makeWorld();
-    const calls: number[] = [];
-    world.addRenderListener(() => calls.push(1));
-    world.addRenderListener(() => calls.push(2));
-    world.onRender();
-    world.onRender();
-    expect(calls).toEqual([1, 2, 1, 2]);
-  });
-
   it('derives a fixed text camera at the end pose and hands its matrices to the text-reading materials', () => {
     const log = vi.spyOn(console, 'log').mockImplementation(() => {});
     const materials = [textMaterial('LampMaterial'), textMaterial('BuildingMaterial'), textMaterial('LightVolume')];

@@ -1,20 +1,20 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
-  AlwaysStencilFunc,
+  AdditiveBlending,
+  AlwaysDepth,
   BoxGeometry,
   Color,
-  FrontSide,
+  DoubleSide,
+  GLSL3,
   Group,
   InstancedBufferGeometry,
   InstancedMesh,
-  LessEqualDepth,
+  KeepStencilOp,
   Matrix4,
   Mesh,
   MeshBasicMaterial,
   MeshPhysicalMaterial,
   MeshStandardMaterial,
-  NoBlending,
-  ReplaceStencilOp,
   ShaderMaterial,
   Texture,
   type Camera,
@@ -27,6 +27,7 @@ import {
   gBufferVariantKey,
   gBufferVariants,
   OpaqueMaterial,
+  opaqueRenderState,
   type GBufferObjectData,
 } from './gBuffer';
 
@@ -91,25 +92,32 @@ describe('gBufferVariants', () => {
       expect(variant.uniforms.previousViewMatrix.value).toEqual(new Matrix4());
     }
   });
+});
 
-  it('shares one render state: front faces, depth <=, stencil always 1 / replace, no blending', () => {
-    for (const variant of gBufferVariants) {
-      expect(variant).toMatchObject({
-        side: FrontSide,
-        depthTest: true,
-        depthFunc: LessEqualDepth,
-        depthWrite: true,
-        blending: NoBlending,
-        stencilWrite: true,
-        stencilFunc: AlwaysStencilFunc,
-        stencilRef: 1,
-        stencilFuncMask: 0xff,
-        stencilWriteMask: 0xff,
-        stencilFail: ReplaceStencilOp,
-        stencilZFail: ReplaceStencilOp,
-        stencilZPass: ReplaceStencilOp,
-      });
-    }
+describe('OpaqueMaterial', () => {
+  // Whatever a custom material asks for, it must write depth and mark its
+  // pixels as geometry, or the later passes treat them as sky.
+  const contrary = {
+    vertexShader: '',
+    fragmentShader: '',
+    side: DoubleSide,
+    depthTest: false,
+    depthFunc: AlwaysDepth,
+    depthWrite: false,
+    blending: AdditiveBlending,
+    stencilWrite: false,
+    stencilRef: 0,
+    stencilZPass: KeepStencilOp,
+  };
+
+  it.each<[string, () => ShaderMaterial]>([
+    ['a standard variant', () => gBufferVariants[0]],
+    ['a custom material asking for depth write off and more', () => new OpaqueMaterial(contrary)],
+    ['the stand-in of that custom material', () => new OpaqueMaterial(contrary, [], undefined, ['sphere']).standIns.sphere!],
+  ])('%s draws with the opaque render state', (_, make) => {
+    const material = make();
+    expect(material).toMatchObject(opaqueRenderState);
+    expect(material.glslVersion).toBe(GLSL3);
   });
 });
 

@@ -1,5 +1,7 @@
 import { cubeUv } from './cubeUv.glsl';
+import { gBufferReadGlsl } from './gBufferRead.glsl';
 import { fresnelSchlickRoughness, gammaExposureCorrect } from './lighting.glsl';
+import { lightBufferOutputs } from './shaderChunks';
 
 /**
  * Image-based light of one geometry pixel: diffuse from the irradiance cube,
@@ -9,9 +11,7 @@ import { fresnelSchlickRoughness, gammaExposureCorrect } from './lighting.glsl';
 export const iblFragmentShader = /* glsl */ `
 precision highp float;
 
-uniform sampler2D gColorAo;
-uniform sampler2D gNormalRoughness;
-uniform sampler2D gPositionMetalness;
+${gBufferReadGlsl}
 uniform sampler2D gEmission;
 uniform sampler2D ssaoTexture;
 uniform samplerCube irradianceMap;
@@ -25,8 +25,7 @@ uniform float u_irradianceIntensity;
 uniform float exposure;
 uniform float gamma;
 
-layout(location = 0) out vec4 diffuseColorOut;
-layout(location = 1) out vec4 specularColorOut;
+${lightBufferOutputs}
 
 ${cubeUv}
 ${fresnelSchlickRoughness}
@@ -34,34 +33,27 @@ ${gammaExposureCorrect}
 
 void main() {
   vec2 uv = gl_FragCoord.xy / u_resolution;
-  vec3 albedo = texture(gColorAo, uv).rgb;
-  vec4 normalRoughness = texture(gNormalRoughness, uv);
-  vec3 N = normalize(normalRoughness.xyz);
-  float roughness = normalRoughness.w;
-  vec4 positionMetalness = texture(gPositionMetalness, uv);
-  vec3 P = positionMetalness.xyz;
-  float metalness = positionMetalness.w;
-  // The geometry buffer's own occlusion channel is not used.
+  GBufferPixel g = gBufferAt(ivec2(gl_FragCoord.xy));
   float occlusion = texture(ssaoTexture, uv).r;
   vec3 emission = texture(gEmission, uv).rgb;
 
-  vec3 V = normalize(-P);
-  vec3 R = reflect(-V, N);
-  float NdotV = max(dot(N, V), 0.0);
+  vec3 V = normalize(-g.P);
+  vec3 R = reflect(-V, g.N);
+  float NdotV = max(dot(g.N, V), 0.0);
 
-  vec3 F0 = mix(vec3(0.04), albedo, metalness);
-  vec3 kS = fresnelSchlickRoughness(NdotV, F0, roughness);
-  vec3 kD = (1.0 - kS) * (1.0 - metalness);
+  vec3 F0 = mix(vec3(0.04), g.albedo, g.metalness);
+  vec3 kS = fresnelSchlickRoughness(NdotV, F0, g.roughness);
+  vec3 kD = (1.0 - kS) * (1.0 - g.metalness);
 
-  vec3 normalWorld = (inverseViewMatrix * vec4(N, 0.0)).xyz;
+  vec3 normalWorld = (inverseViewMatrix * vec4(g.N, 0.0)).xyz;
   vec3 irradiance = texture(irradianceMap, normalWorld).rgb * u_irradianceIntensity;
 
   vec3 reflectedWorld = (inverseViewMatrix * vec4(R, 0.0)).xyz;
-  vec3 reflection = gammaExposureCorrect(textureCubeUV(prefilterMap, reflectedWorld, roughness).rgb, gamma, exposure);
-  vec2 brdf = texture(brdfLUT, vec2(NdotV, roughness)).rg;
+  vec3 reflection = gammaExposureCorrect(textureCubeUV(prefilterMap, reflectedWorld, g.roughness).rgb, gamma, exposure);
+  vec2 brdf = texture(brdfLUT, vec2(NdotV, g.roughness)).rg;
   vec3 specular = reflection * (kS * brdf.x + brdf.y);
 
-  vec3 diffuse = kD * albedo * irradiance + u_constantAmbientLight;
+  vec3 diffuse = kD * g.albedo * irradiance + u_constantAmbientLight;
 
   diffuseColorOut = vec4(diffuse * occlusion + emission, 1.0);
   specularColorOut = vec4(specular * occlusion, 1.0);

@@ -1,20 +1,20 @@
 import {
   AdditiveBlending,
   Color,
-  FrontSide,
-  GLSL3,
-  ShaderMaterial,
   Vector2,
   type CubeTexture,
   type PerspectiveCamera,
+  type ShaderMaterial,
   type Texture,
   type WebGLRenderer,
   type WebGLRenderTarget,
 } from 'three';
 import { cubeUvDefines } from './cubeUv.glsl';
+import { fullScreenMaterial } from './fullScreenMaterial';
+import { gBufferReadUniforms } from './gBufferRead.glsl';
 import { onGeometry } from './geometryStencil';
 import { iblFragmentShader } from './iblPass.glsl';
-import { fullScreenQuad, fullScreenVertexShader, PipelinePass } from './pipelinePass';
+import { fullScreenQuad, PipelinePass } from './pipelinePass';
 
 /**
  * Adds the image-based diffuse and specular light of every geometry pixel
@@ -45,17 +45,13 @@ export class IBLPass extends PipelinePass {
     this.camera = camera;
     this.gBuffer = gBuffer;
     this.lightBuffer = lightBuffer;
-    const [gColorAo, gNormalRoughness, gPositionMetalness, gEmission] = gBuffer.textures;
-    this.#material = new ShaderMaterial({
+    this.#material = fullScreenMaterial({
       name: 'iblMaterial',
-      glslVersion: GLSL3,
       // The atlas's reading constants follow its height (2048 for the page's sky).
       defines: cubeUvDefines((prefilteredTexture.image as { height: number }).height),
       uniforms: {
-        gColorAo: { value: gColorAo },
-        gNormalRoughness: { value: gNormalRoughness },
-        gPositionMetalness: { value: gPositionMetalness },
-        gEmission: { value: gEmission },
+        ...gBufferReadUniforms(gBuffer),
+        gEmission: { value: gBuffer.textures[3] },
         ssaoTexture: { value: ssaoTexture },
         irradianceMap: { value: irradianceCubeTexture },
         prefilterMap: { value: prefilteredTexture },
@@ -67,13 +63,9 @@ export class IBLPass extends PipelinePass {
         exposure: { value: this.iblExposure },
         gamma: { value: this.iblGamma },
       },
-      vertexShader: fullScreenVertexShader,
       fragmentShader: iblFragmentShader,
-      side: FrontSide,
       // Both outputs write alpha 1, so this adds them to the light volumes' sums.
       blending: AdditiveBlending,
-      depthTest: false,
-      depthWrite: false,
       ...onGeometry,
     });
   }

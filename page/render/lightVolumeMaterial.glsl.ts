@@ -1,6 +1,7 @@
 // Shader of the point lights' per-frame state: for every light kept by the
 // light-volume pass, its flicker decision and where it stands in view space.
 // One fragment per light; the pass's later steps read the results.
+import { texelAtGlsl } from '../render/lightVolumePass.glsl';
 import { flickerGlsl, textLookupGlsl } from './flicker.glsl';
 
 export const lightVolumeFragmentShader = /* glsl */ `
@@ -8,6 +9,7 @@ precision highp float;
 precision highp int;
 ${flickerGlsl}
 ${textLookupGlsl}
+${texelAtGlsl}
 uniform mat4 textProjectionMatrix;
 uniform float u_time;
 uniform mat4 cameraViewMatrix;
@@ -20,14 +22,10 @@ layout(location = 0) out vec4 lightState;
 // Its radiant colour after flicker.
 layout(location = 1) out vec4 lightRadiance;
 
-vec4 lightInput(int texel) {
-  return texelFetch(lightInputs, ivec2(texel & (LIGHT_TEXTURE_WIDTH - 1), texel >> LIGHT_TEXTURE_SHIFT), 0);
-}
-
 void main() {
   int light = (int(gl_FragCoord.y) << LIGHT_TEXTURE_SHIFT) + int(gl_FragCoord.x);
-  vec4 sphere = lightInput(2 * light);
-  vec4 radiant = lightInput(2 * light + 1);
+  vec4 sphere = texelFetch(lightInputs, texelAt(2 * light), 0);
+  vec4 radiant = texelFetch(lightInputs, texelAt(2 * light + 1), 0);
   vec4 centre = vec4(sphere.xyz, 1.0);
   vec3 lightPositionVS = (cameraViewMatrix * centre).xyz;
 

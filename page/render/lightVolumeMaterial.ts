@@ -2,21 +2,19 @@
 // light-volume pass over one texel per light it keeps, it makes each light's
 // flicker decision (the text image raises the chance of being on) and places
 // the light in view space.
-import { GLSL3, Matrix4, NoBlending, ShaderMaterial } from 'three';
+import { Matrix4 } from 'three';
 import { blackTextImage } from './blackTextImage';
+import { fullScreenMaterial } from './fullScreenMaterial';
 import { LIGHT_TEXTURE_WIDTH } from './lightTiles';
 import { lightVolumeFragmentShader } from './lightVolumeMaterial.glsl';
-import { fullScreenVertexShader } from './pipelinePass';
 
 /**
  * Shared by both light sets; the world binds the text camera's matrices and
  * the half beat, the pipeline the text image, the light-volume pass the rest
  * each frame.
  */
-export const lightVolumeMaterial = new ShaderMaterial({
+export const lightVolumeMaterial = fullScreenMaterial({
   name: 'LightVolumeMaterial',
-  glslVersion: GLSL3,
-  vertexShader: fullScreenVertexShader,
   fragmentShader: lightVolumeFragmentShader,
   defines: { LIGHT_TEXTURE_WIDTH, LIGHT_TEXTURE_SHIFT: Math.log2(LIGHT_TEXTURE_WIDTH) },
   uniforms: {
@@ -27,7 +25,4 @@ export const lightVolumeMaterial = new ShaderMaterial({
     cameraViewMatrix: { value: new Matrix4() },
     lightInputs: { value: null },
   },
-  blending: NoBlending,
-  depthTest: false,
-  depthWrite: false,
 });

@@ -3,11 +3,13 @@
 // of the tile lists, each linked to the next entry whose light is on and can
 // reach a surface of the tile; and the shading, one fragment per geometry
 // pixel adding up the lights of its tile that cover it.
+import { gBufferReadGlsl } from './gBufferRead.glsl';
 import { lightFootprintGlsl } from './lightFootprint.glsl';
 import { pointLightGlsl } from './pointLight.glsl';
+import { lightBufferOutputs } from './shaderChunks';
 
 /** Texel `index` of a texture laid out in rows of LIGHT_TEXTURE_WIDTH. */
-const texelAtGlsl = /* glsl */ `
+export const texelAtGlsl = /* glsl */ `
 ivec2 texelAt(int index) {
   return ivec2(index & (LIGHT_TEXTURE_WIDTH - 1), index >> LIGHT_TEXTURE_SHIFT);
 }
@@ -24,8 +26,7 @@ ivec2 texelAt(int index) {
 export const tileSurfaceFragmentShader = /* glsl */ `
 precision highp float;
 precision highp int;
-uniform sampler2D gNormalRoughness;
-uniform sampler2D gPositionMetalness;
+${gBufferReadGlsl}
 uniform vec2 u_resolution;
 
 // n and m.
@@ -135,11 +136,9 @@ export const tileShadingFragmentShader = /* glsl */ `
 precision highp float;
 precision highp int;
 ${texelAtGlsl}
+${gBufferReadGlsl}
 ${lightFootprintGlsl}
 ${pointLightGlsl}
-uniform sampler2D gColorAo;
-uniform sampler2D gNormalRoughness;
-uniform sampler2D gPositionMetalness;
 uniform vec2 u_resolution;
 uniform mat4 cameraProjectionMatrix;
 uniform float cameraNear;
@@ -150,15 +149,14 @@ uniform sampler2D tileLights;
 uniform sampler2D entryStates;
 uniform sampler2D entryRadiances;
 
-layout(location = 0) out vec4 diffuseColorOut;
-layout(location = 1) out vec4 specularColorOut;
+${lightBufferOutputs}
 
 void main() {
   ivec2 pixel = ivec2(gl_FragCoord.xy);
   vec2 range = texelFetch(tileLights, pixel >> LIGHT_TILE_SHIFT, 0).xy;
   int end = int(range.x + range.y);
 
-  LitSurface surface = litSurfaceAt(gColorAo, gNormalRoughness, gPositionMetalness, pixel);
+  LitSurface surface = litSurfaceAt(gBufferAt(pixel));
 
   vec3 direction = normalize(viewRay(2.0 * gl_FragCoord.xy / u_resolution - 1.0, cameraProjectionMatrix));
   float nearAlongRay = cameraNear / -direction.z;

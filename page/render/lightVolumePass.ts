@@ -1,26 +1,25 @@
 import {
   DataTexture,
   FloatType,
-  GLSL3,
   NearestFilter,
-  NoBlending,
   RGBAFormat,
   RGFormat,
-  ShaderMaterial,
   Vector2,
   WebGLRenderTarget,
   type InstancedMesh,
   type PerspectiveCamera,
   type Scene,
-  type ShaderMaterialParameters,
+  type ShaderMaterial,
   type WebGLRenderer,
 } from 'three';
+import { fullScreenMaterial } from './fullScreenMaterial';
+import { gBufferReadUniforms } from './gBufferRead.glsl';
 import { onGeometry } from './geometryStencil';
 import { InstanceCulling } from './instanceCulling';
 import { LIGHT_TEXTURE_WIDTH, LIGHT_TILE_SIZE, LightTiles } from './lightTiles';
 import { lightVolumeMaterial } from './lightVolumeMaterial';
 import { entryLinkFragmentShader, tileShadingFragmentShader, tileSurfaceFragmentShader } from './lightVolumePass.glsl';
-import { clearTarget, fullScreenQuad, fullScreenVertexShader, PipelinePass } from './pipelinePass';
+import { clearTarget, fullScreenQuad, PipelinePass } from './pipelinePass';
 
 const textureDefines = { LIGHT_TEXTURE_WIDTH, LIGHT_TEXTURE_SHIFT: Math.log2(LIGHT_TEXTURE_WIDTH) };
 
@@ -80,28 +79,35 @@ export class LightVolumePass extends PipelinePass {
     this.#tileLights = dataTexture(this.#tiles.tileRanges, this.#tiles.tilesX, this.#tiles.tilesY);
     const tileDefines = { ...textureDefines, LIGHT_TILE_SHIFT: Math.log2(LIGHT_TILE_SIZE), TILES_X: this.#tiles.tilesX };
     this.#tileSurfaces = stateTarget(this.#tiles.tilesX, this.#tiles.tilesY);
-    this.#tileSurface = fullScreenMaterial('LightTileSurfaces', tileSurfaceFragmentShader, tileDefines, {
-      gNormalRoughness: { value: gBuffer.textures[1] },
-      gPositionMetalness: { value: gBuffer.textures[2] },
-      u_resolution: { value: new Vector2(gBuffer.width, gBuffer.height) },
+    this.#tileSurface = fullScreenMaterial({
+      name: 'LightTileSurfaces',
+      fragmentShader: tileSurfaceFragmentShader,
+      defines: tileDefines,
+      uniforms: {
+        ...gBufferReadUniforms(gBuffer),
+        u_resolution: { value: new Vector2(gBuffer.width, gBuffer.height) },
+      },
     });
-    this.#entryLinks = fullScreenMaterial('LightEntryLinks', entryLinkFragmentShader, tileDefines, {
-      entryCount: { value: 0 },
-      entryLights: { value: null },
-      tileLights: { value: this.#tileLights },
-      tilePlanes: { value: this.#tileSurfaces.textures[0] },
-      tileSpreads: { value: this.#tileSurfaces.textures[1] },
-      lightStates: { value: this.#lightStates.textures[0] },
-      lightRadiances: { value: this.#lightStates.textures[1] },
+    this.#entryLinks = fullScreenMaterial({
+      name: 'LightEntryLinks',
+      fragmentShader: entryLinkFragmentShader,
+      defines: tileDefines,
+      uniforms: {
+        entryCount: { value: 0 },
+        entryLights: { value: null },
+        tileLights: { value: this.#tileLights },
+        tilePlanes: { value: this.#tileSurfaces.textures[0] },
+        tileSpreads: { value: this.#tileSurfaces.textures[1] },
+        lightStates: { value: this.#lightStates.textures[0] },
+        lightRadiances: { value: this.#lightStates.textures[1] },
+      },
     });
-    this.#shading = fullScreenMaterial(
-      'LightTileShading',
-      tileShadingFragmentShader,
-      tileDefines,
-      {
-        gColorAo: { value: gBuffer.textures[0] },
-        gNormalRoughness: { value: gBuffer.textures[1] },
-        gPositionMetalness: { value: gBuffer.textures[2] },
+    this.#shading = fullScreenMaterial({
+      name: 'LightTileShading',
+      fragmentShader: tileShadingFragmentShader,
+      defines: tileDefines,
+      uniforms: {
+        ...gBufferReadUniforms(gBuffer),
         u_resolution: { value: new Vector2(gBuffer.width, gBuffer.height) },
         cameraProjectionMatrix: { value: camera.projectionMatrix },
         cameraNear: { value: camera.near },
@@ -110,8 +116,8 @@ export class LightVolumePass extends PipelinePass {
         entryRadiances: { value: this.#entryStates.textures[1] },
       },
       // Only geometry pixels are shaded; sky pixels keep the cleared value.
-      onGeometry,
-    );
+      ...onGeometry,
+    });
 
     // The same matrices the world handed over when it made the text camera.
     const uniforms = lightVolumeMaterial.uniforms;
@@ -194,28 +200,6 @@ function stateTarget(width = LIGHT_TEXTURE_WIDTH, height = 1): WebGLRenderTarget
     magFilter: NearestFilter,
     generateMipmaps: false,
     depthBuffer: false,
-  });
-}
-
-/** A material that the shared full-screen triangle draws, one fragment per texel. */
-function fullScreenMaterial(
-  name: string,
-  fragmentShader: string,
-  defines: Record<string, number>,
-  uniforms: ShaderMaterial['uniforms'],
-  stencil: ShaderMaterialParameters = {},
-): ShaderMaterial {
-  return new ShaderMaterial({
-    name,
-    glslVersion: GLSL3,
-    vertexShader: fullScreenVertexShader,
-    fragmentShader,
-    defines,
-    uniforms,
-    blending: NoBlending,
-    depthTest: false,
-    depthWrite: false,
-    ...stencil,
   });
 }
 

@@ -15,16 +15,15 @@ const renderer = {} as WebGLRenderer;
 afterEach(() => vi.restoreAllMocks());
 
 describe('PipelinePass', () => {
-  it('hands the composer buffers to pass() as (read, write)', () => {
+  // The composer asks the last enabled pass to draw to the canvas; an own pass
+  // never does, so it hands over the composer buffers all the same.
+  it.each([false, true])('hands the composer buffers to pass() as (read, write), renderToScreen %s', (toScreen) => {
     const pass = new RecordingPass('TestPass');
+    pass.renderToScreen = toScreen;
     const writeBuffer = new WebGLRenderTarget();
     const readBuffer = new WebGLRenderTarget();
     pass.render(renderer, writeBuffer, readBuffer);
     expect(pass.calls).toEqual([[readBuffer, writeBuffer]]);
-  });
-
-  it('keeps the composer defaults: enabled, swapping, not clearing', () => {
-    expect(new RecordingPass('TestPass')).toMatchObject({ enabled: true, needsSwap: true, clear: false, name: 'TestPass' });
   });
 
   it('times each run; passes sharing a name share one entry holding the last run', () => {

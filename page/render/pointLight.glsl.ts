@@ -2,10 +2,12 @@
 // Cook-Torrance with a GGX distribution, Smith geometry (Schlick-GGX with the
 // direct-light remapping of k) and Schlick Fresnel, attenuated by
 // 1 / (1 + dist²) without a cut-off. What depends on the surface alone is
-// worked out once per pixel (litSurfaceAt), not once per light.
+// worked out once per pixel (litSurfaceAt), not once per light. Include
+// gBufferReadGlsl first.
+import { piGlsl } from './shaderChunks';
 
 export const pointLightGlsl = /* glsl */ `
-#define PI 3.14159265359
+${piGlsl}
 
 // A pixel's surface, from the geometry buffer, with its terms that every light shares.
 struct LitSurface {
@@ -27,24 +29,21 @@ float geometrySchlickGGX(float x, float k) {
   return x / (x * (1.0 - k) + k);
 }
 
-// The surface at a pixel of the geometry buffer's attachments 0 to 2.
-LitSurface litSurfaceAt(sampler2D colorAo, sampler2D normalRoughness, sampler2D positionMetalness, ivec2 pixel) {
-  vec4 nr = texelFetch(normalRoughness, pixel, 0);
-  vec4 pm = texelFetch(positionMetalness, pixel, 0);
-  vec3 albedo = texelFetch(colorAo, pixel, 0).rgb;
-  float roughness = nr.a;
+// The surface at a geometry pixel.
+LitSurface litSurfaceAt(GBufferPixel g) {
+  float roughness = g.roughness;
   LitSurface s;
-  s.N = normalize(nr.rgb);
-  s.p = pm.rgb;
+  s.N = g.N;
+  s.p = g.P;
   s.V = normalize(-s.p);
-  s.metalness = pm.a;
+  s.metalness = g.metalness;
   float a = roughness * roughness;
   s.a2 = a * a;
   s.k = (roughness + 1.0) * (roughness + 1.0) / 8.0;
   s.NdotV = max(dot(s.N, s.V), 0.0);
   s.geometryV = geometrySchlickGGX(s.NdotV, s.k);
-  s.F0 = mix(vec3(0.04), albedo, s.metalness);
-  s.diffuseAlbedo = albedo / PI;
+  s.F0 = mix(vec3(0.04), g.albedo, s.metalness);
+  s.diffuseAlbedo = g.albedo / PI;
   return s;
 }
 

@@ -10,6 +10,17 @@ layout(location = 3) out vec4 gEmission;
 layout(location = 4) out vec4 gVelocity;
 `;
 
+/** π for every shader that needs it. */
+export const piGlsl = /* glsl */ `
+#define PI 3.14159265359
+`;
+
+/** The two light-buffer outputs of the passes that add light to geometry pixels. */
+export const lightBufferOutputs = /* glsl */ `
+layout(location = 0) out vec4 diffuseColorOut;
+layout(location = 1) out vec4 specularColorOut;
+`;
+
 /** Screen-space motion: current minus previous position in normalised device coordinates. */
 export const screenVelocity = /* glsl */ `
 vec2 screenVelocity(vec4 positionCS, vec4 previousPositionCS) {

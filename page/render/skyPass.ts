@@ -1,16 +1,14 @@
 import {
-  FrontSide,
-  GLSL3,
   Matrix4,
-  NoBlending,
-  ShaderMaterial,
   Vector2,
+  type ShaderMaterial,
   type CubeTexture,
   type PerspectiveCamera,
   type WebGLRenderer,
   type WebGLRenderTarget,
 } from 'three';
-import { fullScreenQuad, fullScreenVertexShader, PipelinePass } from './pipelinePass';
+import { fullScreenMaterial } from './fullScreenMaterial';
+import { fullScreenQuad, PipelinePass } from './pipelinePass';
 import { skyFragmentShader } from './skyPass.glsl';
 
 /**
@@ -32,9 +30,8 @@ export class SkyPass extends PipelinePass {
     super('SkyPass');
     this.camera = camera;
     this.gBuffer = gBuffer;
-    this.#material = new ShaderMaterial({
+    this.#material = fullScreenMaterial({
       name: 'skyMaterial',
-      glslVersion: GLSL3,
       uniforms: {
         src: { value: null },
         gPositionMetalness: { value: gBuffer.textures[2] },
@@ -46,12 +43,7 @@ export class SkyPass extends PipelinePass {
         exposure: { value: this.exposure },
         fogAmount: { value: this.fogAmount },
       },
-      vertexShader: fullScreenVertexShader,
       fragmentShader: skyFragmentShader,
-      side: FrontSide,
-      blending: NoBlending,
-      depthTest: false,
-      depthWrite: false,
     });
   }
 

@@ -6,9 +6,9 @@ uniform sampler2D src;
 uniform float intensity;
 uniform vec2 u_resolution;
 
-out vec4 fragColor;
+out vec4 FragColor;
 
 void main() {
-  fragColor = vec4(texture(src, gl_FragCoord.xy / u_resolution).rgb, intensity);
+  FragColor = vec4(texture(src, gl_FragCoord.xy / u_resolution).rgb, intensity);
 }
 `;

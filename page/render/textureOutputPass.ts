@@ -1,35 +1,20 @@
-import {
-  AdditiveBlending,
-  FrontSide,
-  GLSL3,
-  NoBlending,
-  ShaderMaterial,
-  Vector2,
-  type Texture,
-  type WebGLRenderer,
-  type WebGLRenderTarget,
-} from 'three';
-import { fullScreenQuad, fullScreenVertexShader, PipelinePass } from './pipelinePass';
+import { AdditiveBlending, NoBlending, Vector2, type Texture, type WebGLRenderer, type WebGLRenderTarget } from 'three';
+import { fullScreenMaterial } from './fullScreenMaterial';
+import { fullScreenQuad, PipelinePass } from './pipelinePass';
 import { textureCopyFragmentShader } from './textureOutputPass.glsl';
 
 /**
  * The one texture copy material, shared by the texture output pass and the
  * save pass. Blending and intensity are set by the pass that draws with it.
  */
-export const textureCopyMaterial = new ShaderMaterial({
+export const textureCopyMaterial = fullScreenMaterial({
   name: 'textureCopyMaterial',
-  glslVersion: GLSL3,
   uniforms: {
     src: { value: null },
     intensity: { value: 1 },
     u_resolution: { value: new Vector2() },
   },
-  vertexShader: fullScreenVertexShader,
   fragmentShader: textureCopyFragmentShader,
-  side: FrontSide,
-  blending: NoBlending,
-  depthTest: false,
-  depthWrite: false,
 });
 
 export type TextureOutputMode = 'replace' | 'additive';

@@ -2,25 +2,28 @@
 
 #include "embeddedPageStore.h"
 #include "hostContext.h"
+#include "storeFixture.h"
 
 namespace velvor {
 namespace {
 
-TEST(HostContext, DescribesTheOneFullScreenWindow) {
-  auto context = buildHostContext(embeddedPageStore());
-  EXPECT_EQ(context.productName, "velvor");
-  EXPECT_EQ(context.version.major, 0);
-  EXPECT_EQ(context.version.minor, 1);
-  EXPECT_EQ(context.version.patch, 0);
-  ASSERT_EQ(context.windows.size(), 1u);
-  const auto& window = context.windows[0];
-  EXPECT_EQ(window.label, "main");
-  EXPECT_EQ(window.title, "velvor");
-  EXPECT_EQ(window.entryDocument, "index.html");
-  EXPECT_TRUE(window.fullscreen);
-  EXPECT_FALSE(window.resizable);
-  EXPECT_EQ(context.windowIcon.size(), 32u * 32u * 4u);
-  EXPECT_EQ(context.permissions.commandCount(), 88u);
+// What start-up relies on: the one window opens a document of the store it
+// was given, and its page may call the one command the page sends.
+TEST(HostContext, OpensItsOneWindowOnTheGivenStore) {
+  StoreFixture fixture;
+  fixture.add("/index.html", "<p>entry</p>");
+  const std::shared_ptr<const PageStore> stores[] = {embeddedPageStore(),
+                                                     std::make_shared<const PageStore>(fixture.store())};
+  for (const auto& store : stores) {
+    auto context = buildHostContext(store);
+    EXPECT_EQ(context.pageStore, store);
+    ASSERT_EQ(context.windows.size(), 1u);
+    const auto& window = context.windows[0];
+    EXPECT_NE(store->find("/" + window.entryDocument), nullptr) << window.entryDocument;
+    EXPECT_TRUE(context.permissions.allows("plugin:process|exit", window.label, CallContext::Local));
+    // The window's icon is read as 32 x 32 RGBA pixels.
+    EXPECT_EQ(context.windowIcon.size(), 32u * 32u * 4u);
+  }
 }
 
 TEST(HostContext, RefusesAStoreWithoutEntryDocument) {

@@ -88,6 +88,8 @@ export async function buildPipeline(
 
   const skyImage = await loadSkyImage(world.loadingManager, skyImageUrl);
   const environment = await prepareEnvironment(renderer, skyImage, environmentSources);
+  // Only the environment maps are drawn from: the sky image's texture and texels go.
+  skyImage.dispose();
 
   // Both composer buffers attach the shared depth-stencil texture (cloning
   // the first would give the second a depth texture of its own).

@@ -90,7 +90,8 @@ export function createEnvironmentCube(
   skyTexture: Texture,
   size = ENVIRONMENT_CUBE_SIZE,
 ): WebGLCubeRenderTarget {
-  return new WebGLCubeRenderTarget(size).fromEquirectangularTexture(renderer, skyTexture);
+  // The cube camera sees the inside of one box, never two surfaces on a ray: no depth buffer.
+  return new WebGLCubeRenderTarget(size, { depthBuffer: false }).fromEquirectangularTexture(renderer, skyTexture);
 }
 
 /**

@@ -1,6 +1,5 @@
 import {
   CubeTexture,
-  DataTexture,
   LoadingManager,
   Material,
   Matrix4,
@@ -61,14 +60,13 @@ describe('Pipeline.dispose', () => {
       textReadingMaterials: [textReading],
     });
     const targets = createPipelineTargets(32, 24);
-    const skyImage = new DataTexture();
     const environment = {
       environmentCube: new WebGLCubeRenderTarget(4),
       irradianceCube: new CubeTexture(),
       prefiltered: new WebGLRenderTarget(4, 4),
       brdfLut: new Texture(),
     };
-    const pipeline = assemblePipeline(world, targets, skyImage, environment, () => 0.5);
+    const pipeline = assemblePipeline(world, targets, environment, () => 0.5);
     const passes = pipeline.composer.passes;
     const find = <T>(type: abstract new (...args: never[]) => T): T => passes.find((pass) => pass instanceof type) as T;
     const ssao = find(SSAOPass);
@@ -86,7 +84,6 @@ describe('Pipeline.dispose', () => {
       targets.uiTarget,
       pipeline.composer.renderTarget1,
       pipeline.composer.renderTarget2,
-      skyImage,
       ...Object.values(environment),
       find(SavePass).buffer,
       ssao.ssaoBuffer,

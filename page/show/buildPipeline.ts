@@ -1,4 +1,4 @@
-import { Vector2, type Texture } from 'three';
+import { Vector2 } from 'three';
 import { EffectComposer } from 'three/examples/jsm/postprocessing/EffectComposer.js';
 import type { Pass } from 'three/examples/jsm/postprocessing/Pass.js';
 import { BloomPass } from '../effects/bloomPass';
@@ -44,19 +44,17 @@ export const SHOW_IMAGES: Pick<PipelineSources, 'skyImageUrl' | 'environment'> =
 
 /**
  * The composer with its passes in frame order, the targets they share and the
- * sky image and environment maps they read. The pipeline owns all of these:
+ * environment maps they read. The pipeline owns all of these:
  * `dispose` disposes of each once, never of the world's scenes and materials.
  */
 export class Pipeline {
   readonly composer: EffectComposer;
   readonly targets: PipelineTargets;
-  readonly skyImage: Texture;
   readonly environment: Environment;
 
-  constructor(composer: EffectComposer, targets: PipelineTargets, skyImage: Texture, environment: Environment) {
+  constructor(composer: EffectComposer, targets: PipelineTargets, environment: Environment) {
     this.composer = composer;
     this.targets = targets;
-    this.skyImage = skyImage;
     this.environment = environment;
   }
 
@@ -71,7 +69,7 @@ export class Pipeline {
     this.composer.copyPass.dispose();
     disposePipelineTargets(this.targets);
     const { environmentCube, irradianceCube, prefiltered, brdfLut } = this.environment;
-    for (const owned of [environmentCube, irradianceCube, prefiltered, brdfLut, this.skyImage]) owned.dispose();
+    for (const owned of [environmentCube, irradianceCube, prefiltered, brdfLut]) owned.dispose();
   }
 }
 
@@ -94,8 +92,10 @@ export async function buildPipeline(world: World, sources: PipelineSources): Pro
 
   const skyImage = await loadSkyImage(world.loadingManager, sources.skyImageUrl);
   const environment = await prepareEnvironment(renderer, skyImage, sources.environment);
+  // Only the environment maps are drawn from: the sky image's texture and texels go.
+  skyImage.dispose();
 
-  const pipeline = assemblePipeline(world, targets, skyImage, environment, sources.random);
+  const pipeline = assemblePipeline(world, targets, environment, sources.random);
   for (const pass of pipeline.composer.passes) {
     bindPassToSheet(pass, world.sheet);
     if (sources.timings && pass instanceof PipelinePass) pass.recordTimesIn(sources.timings);
@@ -107,7 +107,6 @@ export async function buildPipeline(world: World, sources: PipelineSources): Pro
 export function assemblePipeline(
   world: World,
   targets: PipelineTargets,
-  skyImage: Texture,
   environment: Environment,
   random: () => number,
 ): Pipeline {
@@ -117,7 +116,7 @@ export function assemblePipeline(
   const composer = new EffectComposer(world.renderer, createComposerTarget(width, height, targets.depthStencil));
   composer.renderTarget2.depthTexture = targets.depthStencil;
   for (const pass of createPasses(world, targets, environment, random)) composer.addPass(pass);
-  return new Pipeline(composer, targets, skyImage, environment);
+  return new Pipeline(composer, targets, environment);
 }
 
 function createPasses(world: World, targets: PipelineTargets, environment: Environment, random: () => number): Pass[] {

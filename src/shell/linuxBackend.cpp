@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <utility>
 #include <vector>
 
 #include "consoleLine.h"
@@ -20,6 +21,22 @@
 
 namespace velvor {
 namespace {
+
+// The web processes' allocator (glibc, read from the environment they
+// inherit): blocks of 128 KiB and more mapped on their own and unmapped when
+// freed, free memory at the top of the heap given back, two arenas. glibc's
+// default raises both thresholds as large blocks are freed, so the buffers
+// the software renderer takes and frees every frame pile up in the heap: the
+// web process then peaks some 150 MiB higher. What the user set stays.
+constexpr std::pair<const char*, const char*> kWebProcessAllocator[] = {
+    {"MALLOC_MMAP_THRESHOLD_", "131072"},
+    {"MALLOC_TRIM_THRESHOLD_", "131072"},
+    {"MALLOC_ARENA_MAX", "2"},
+};
+
+void tuneWebProcessAllocator() {
+  for (const auto& [name, value] : kWebProcessAllocator) g_setenv(name, value, FALSE);
+}
 
 // The isolated script world of the bridge and of the host's message handlers.
 constexpr const char* kBridgeWorld = "velvor-bridge";
@@ -239,12 +256,13 @@ std::optional<std::string> LinuxBackend::buildImpl() {
   s.entryAddress = std::string(kLocalAddressPrefix) + settings.entryDocument;
 
   // The web context: own data folders, the page's scheme, WebKit's sandbox
-  // for the web process.
+  // and the allocator settings for the web process.
   GCharPtr dataDir(g_build_filename(g_get_user_data_dir(), s.context.identifier.c_str(), nullptr));
   GCharPtr cacheDir(g_build_filename(g_get_user_cache_dir(), s.context.identifier.c_str(), nullptr));
   GObjectPtr<WebKitWebsiteDataManager> dataManager(WEBKIT_WEBSITE_DATA_MANAGER(
       g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", dataDir.get(), "base-cache-directory",
                    cacheDir.get(), nullptr)));
+  tuneWebProcessAllocator();
   s.webContext.reset(webkit_web_context_new_with_website_data_manager(dataManager.get()));
   webkit_web_context_set_sandbox_enabled(s.webContext.get(), TRUE);
   const std::string scheme(kLocalScheme);

@@ -1,4 +1,5 @@
 import {
+  Color,
   CubeTexture,
   LoadingManager,
   Material,
@@ -10,13 +11,14 @@ import {
   WebGLRenderTarget,
   type WebGLRenderer,
 } from 'three';
-import type { ISheet } from '@theatre/core';
+import { getProject, type ISheet } from '@theatre/core';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { bloomCompositeMaterial, bloomDownsampleMaterial, bloomUpsampleMaterial, BloomPass } from '../effects/bloomPass';
 import { boxBlurMaterial } from '../effects/boxBlurMaterial';
 import { SavePass } from '../effects/savePass';
 import { SSAOPass } from '../effects/ssaoPass';
 import { SSRPass } from '../effects/ssrPass';
+import { SHEET_ID, bindPassToSheet, storedProjectState } from '../playback/animationProject';
 import { MainCamera } from '../playback/mainCamera';
 import { World } from '../playback/world';
 import { skyGBufferMaterial } from '../render/gBufferPass';
@@ -45,28 +47,33 @@ function countDisposals(): Map<object, number> {
   return counts;
 }
 
+/** The show's pipeline at a tiny size on a stand-in renderer, world and environment maps. */
+function tinyPipeline() {
+  const textReading = new ShaderMaterial({
+    uniforms: {
+      u_time: { value: 0 },
+      uiTexture: { value: null },
+      textProjectionMatrix: { value: new Matrix4() },
+      textViewMatrix: { value: new Matrix4() },
+    },
+  });
+  const renderer = { getPixelRatio: () => 1 } as WebGLRenderer;
+  const world = new World(renderer, new MainCamera(4 / 3), {} as ISheet, new LoadingManager(), {
+    textReadingMaterials: [textReading],
+  });
+  const targets = createPipelineTargets(32, 24);
+  const environment = {
+    environmentCube: new WebGLCubeRenderTarget(4),
+    irradianceCube: new CubeTexture(),
+    prefiltered: new WebGLRenderTarget(4, 4),
+    brdfLut: new Texture(),
+  };
+  return { pipeline: assemblePipeline(world, targets, environment, () => 0.5), targets, environment, textReading };
+}
+
 describe('Pipeline.dispose', () => {
   it('disposes of each target, texture and material it made once, and of nothing it was handed', () => {
-    const textReading = new ShaderMaterial({
-      uniforms: {
-        u_time: { value: 0 },
-        uiTexture: { value: null },
-        textProjectionMatrix: { value: new Matrix4() },
-        textViewMatrix: { value: new Matrix4() },
-      },
-    });
-    const renderer = { getPixelRatio: () => 1 } as WebGLRenderer;
-    const world = new World(renderer, new MainCamera(4 / 3), {} as ISheet, new LoadingManager(), {
-      textReadingMaterials: [textReading],
-    });
-    const targets = createPipelineTargets(32, 24);
-    const environment = {
-      environmentCube: new WebGLCubeRenderTarget(4),
-      irradianceCube: new CubeTexture(),
-      prefiltered: new WebGLRenderTarget(4, 4),
-      brdfLut: new Texture(),
-    };
-    const pipeline = assemblePipeline(world, targets, environment, () => 0.5);
+    const { pipeline, targets, environment, textReading } = tinyPipeline();
     const passes = pipeline.composer.passes;
     const find = <T>(type: abstract new (...args: never[]) => T): T => passes.find((pass) => pass instanceof type) as T;
     const ssao = find(SSAOPass);
@@ -106,5 +113,50 @@ describe('Pipeline.dispose', () => {
       fullScreenQuad.material,
     ];
     expect(handed.filter((shared) => counts.has(shared))).toEqual([]);
+  });
+});
+
+describe('the pipeline bound to the stored project', () => {
+  let projects = 0;
+  /** A fresh project from the stored state, so each case binds into its own sheet. */
+  const storedSheet = () => getProject(`velvor project ${++projects}`, { state: storedProjectState }).sheet(SHEET_ID);
+
+  it('gives every pass its effective values before binding returns', () => {
+    const passes = tinyPipeline().pipeline.composer.passes;
+    const sheet = storedSheet();
+    for (const p of passes) bindPassToSheet(p, sheet);
+    const [, , ssao, , ibl, iblOutput, sky, , , bokeh, bloom] = passes as unknown as Record<string, unknown>[];
+
+    // The stored entry "scale" matches no field.
+    expect(ssao).toMatchObject({ KERNEL_SIZE: 32, SCALE: 1 });
+    expect(ibl).toMatchObject({ irradianceIntensity: 0.3, iblGamma: 2.53, iblExposure: 1.75 });
+    expect((ibl.constantAmbientLight as Color).toArray()).toEqual([0, 0, 0]);
+    expect(iblOutput).toMatchObject({ intensity: 1, mode: 'replace' });
+    expect(sky).toMatchObject({ exposure: 0.27, gamma: 1.98, fogAmount: 0.001 });
+    expect(bokeh).toMatchObject({ focus: 98.7, aperture: 0.002, maxBlur: 0.00775 });
+    expect(bloom.bloomStrength).toBeCloseTo(0.07, 12);
+    expect(bloom.filterRadius).toBe(0.005);
+  });
+
+  // Any number or colour a pass holds in a public field becomes animatable:
+  // these lists are the passes' parameters and nothing else.
+  it('keys sheet objects by pass name, unnamed passes as "RenderPass", with the animatable fields', () => {
+    const sheet = storedSheet();
+    const object = vi.spyOn(sheet, 'object');
+    for (const p of tinyPipeline().pipeline.composer.passes) bindPassToSheet(p, sheet);
+    expect(object.mock.calls.map(([key, props]) => [key, Object.keys(props)])).toEqual([
+      ['GBufferPass', []],
+      ['GBufferPass', []],
+      ['SSAOPass', ['KERNEL_SIZE', 'SCALE']],
+      ['LightVolumePass', []],
+      ['IBLPass', ['irradianceIntensity', 'iblGamma', 'iblExposure', 'constantAmbientLight']],
+      ['IBL Diffuse output', ['intensity']],
+      ['SkyPass', ['exposure', 'gamma', 'fogAmount']],
+      ['SSRPass', []],
+      ['SavePass', []],
+      ['BokehPass', ['focus', 'aperture', 'maxBlur']],
+      ['BloomPass', ['bloomStrength', 'filterRadius']],
+      ['RenderPass', []],
+    ]);
   });
 });

@@ -5,7 +5,7 @@
 // under two pixels to a stand-in mesh (standIn.ts), which draws each of them
 // as one exact screen quad.
 import { DynamicDrawUsage, Matrix4, Vector3, type BufferAttribute, type InstancedMesh } from 'three';
-import type { InstanceCulling } from './instanceCulling';
+import { SphereBlocks, type InstanceCulling } from './instanceCulling';
 import { drawnAsStandIn, StandInMesh, type StandInMaterial, type StandInShape } from './standIn';
 
 /** The camera's values that choose between a mesh and a stand-in. */
@@ -32,6 +32,7 @@ export class InstanceVisibility {
   readonly total: number;
   readonly #centres: Float32Array;
   readonly #radii: Float32Array;
+  readonly #blocks: SphereBlocks;
   /** Per instance: the shape's width and how far in front of its centre it reaches; stand-in shapes only. */
   readonly #widths: Float32Array | null = null;
   readonly #reaches: Float32Array | null = null;
@@ -81,6 +82,8 @@ export class InstanceVisibility {
       this.#reaches[i] = across + along;
     }
 
+    this.#blocks = new SphereBlocks(this.#centres, this.#radii, total);
+
     const attributes = [mesh.instanceMatrix as BufferAttribute];
     for (const attribute of Object.values(geometry.attributes)) {
       if ((attribute as { isInstancedBufferAttribute?: boolean }).isInstancedBufferAttribute) {
@@ -98,7 +101,7 @@ export class InstanceVisibility {
   /** Chooses this frame's instances: those in `culling`'s frustum, the small ones as stand-ins under `view`. */
   update(culling: InstanceCulling, view: StandInView): void {
     const visible = this.#visible;
-    const count = culling.cull(this.#centres, this.#radii, this.total, visible);
+    const count = culling.cull(this.#centres, this.#radii, this.total, visible, this.#blocks);
     const standIn = this.standIn;
     if (standIn === null) {
       this.#draw(visible, count);

@@ -3,7 +3,7 @@
 // is entered in the list of each screen tile that its footprint may touch.
 // The light-volume pass then shades each pixel once over its tile's list.
 import { Matrix4, type InstancedMesh, type PerspectiveCamera } from 'three';
-import type { InstanceCulling } from './instanceCulling';
+import { SphereBlocks, type InstanceCulling } from './instanceCulling';
 import { sphereScreenRect, type PixelRect } from './lightFootprint';
 
 /** Pixels per side of a screen tile (a power of two). */
@@ -80,8 +80,8 @@ export class LightTiles {
     let runs = 0;
     this.entryCount = 0;
     for (const set of sets) {
-      const { centres, radii } = this.#worldSpheres(set);
-      const visible = culling.cull(centres, radii, set.count, visibleIndices);
+      const { centres, radii, blocks } = this.#worldSpheres(set);
+      const visible = culling.cull(centres, radii, set.count, visibleIndices, blocks);
       const color = lightArray(set, 'color');
       const intensity = lightArray(set, 'intensity');
       const flicker = lightArray(set, 'flickerIntensity');
@@ -158,13 +158,10 @@ export class LightTiles {
       let first = tx0;
       let last = tx1;
       if (limit > -1) {
-        const row = ty * tilesX;
-        while (first <= last && rays[3 * (row + first)] * cx + rays[3 * (row + first) + 1] * cy + rays[3 * (row + first) + 2] * cz < limit) {
-          first++;
-        }
-        while (last > first && rays[3 * (row + last)] * cx + rays[3 * (row + last) + 1] * cy + rays[3 * (row + last) + 2] * cz < limit) {
-          last--;
-        }
+        // Each test: the tile's ray · the light's direction.
+        const row = 3 * ty * tilesX;
+        for (let r = row + 3 * first; first <= last && rays[r] * cx + rays[r + 1] * cy + rays[r + 2] * cz < limit; r += 3) first++;
+        for (let r = row + 3 * last; last > first && rays[r] * cx + rays[r + 1] * cy + rays[r + 2] * cz < limit; r -= 3) last--;
       }
       out[at] = first;
       out[at + 1] = last;
@@ -268,11 +265,13 @@ export class LightTiles {
     const version = set.instanceMatrix.version;
     const world = set.matrixWorld.elements;
     let spheres = this.#spheres.get(set);
-    if (spheres !== undefined && spheres.version === version && spheres.count === set.count && spheres.world.every((e, i) => e === world[i])) {
-      return spheres;
-    }
+    const unchanged = spheres !== undefined && spheres.version === version && spheres.count === set.count;
+    if (unchanged && spheres!.world.every((e, i) => e === world[i])) return spheres!;
     if (spheres === undefined || spheres.radii.length < set.count) {
-      spheres = { centres: new Float32Array(3 * set.count), radii: new Float32Array(set.count), version: -1, count: 0, world: new Float64Array(16) };
+      const centres = new Float32Array(3 * set.count);
+      const radii = new Float32Array(set.count);
+      const blocks = new SphereBlocks(centres, radii, set.count);
+      spheres = { centres, radii, blocks, version: -1, count: 0, world: new Float64Array(16) };
       this.#spheres.set(set, spheres);
     }
     const { centres, radii } = spheres;
@@ -294,6 +293,7 @@ export class LightTiles {
       );
       radii[i] = Math.sqrt(scale2) * worldScale;
     }
+    spheres.blocks.update(centres, radii, set.count);
     spheres.version = version;
     spheres.count = set.count;
     spheres.world.set(world);
@@ -326,6 +326,7 @@ export class LightTiles {
 interface SetSpheres {
   centres: Float32Array;
   radii: Float32Array;
+  blocks: SphereBlocks;
   version: number;
   count: number;
   world: Float64Array;

@@ -89,7 +89,14 @@ for (const time of FRAME_TIMES) {
     culling,
     camera: camera.clone(),
     lightMatrices: lightSets.map((set) => Float32Array.from(set.instanceMatrix.array)),
-    view: { view: camera.matrixWorldInverse.clone(), focalPixels: 0.5 * Math.max(p[0] * WIDTH, p[5] * HEIGHT), near: camera.near },
+    view: {
+      view: camera.matrixWorldInverse.clone(),
+      projection: camera.projectionMatrix.clone(),
+      focalPixels: 0.5 * Math.max(p[0] * WIDTH, p[5] * HEIGHT),
+      near: camera.near,
+      width: WIDTH,
+      height: HEIGHT,
+    },
   });
 }
 

@@ -55,6 +55,8 @@ export class InstanceVisibility {
    */
   readonly #ends: Float64Array | null = null;
   readonly #across: Float64Array | null = null;
+  /** Floats of the ends that differ: 3 for a sphere, 6 for a cylinder. */
+  readonly #endFloats: number = 6;
   readonly #compacted: Compacted[];
   readonly #visible: Uint32Array;
   /** The instances drawn by the mesh, and how many; kept to skip uploads when nothing changed. */
@@ -83,6 +85,7 @@ export class InstanceVisibility {
       this.#reaches = new Float32Array(total);
       this.#ends = new Float64Array(6 * total);
       this.#across = new Float64Array(total);
+      this.#endFloats = shape === 'sphere' ? 3 : 6;
     }
     const world = new Matrix4();
     const instance = new Matrix4();
@@ -187,7 +190,8 @@ export class InstanceVisibility {
     let x1 = -Infinity;
     let y0 = Infinity;
     let y1 = -Infinity;
-    for (let e = 6 * i; e < 6 * i + 6; e += 3) {
+    // A sphere's two ends are its centre: one is enough.
+    for (let e = 6 * i, end = e + this.#endFloats; e < end; e += 3) {
       const wx = ends[e];
       const wy = ends[e + 1];
       const wz = ends[e + 2];

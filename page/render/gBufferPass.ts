@@ -64,7 +64,7 @@ export class GBufferPass extends PipelinePass {
   readonly camera: MainCamera;
   readonly gBuffer: WebGLRenderTarget;
   readonly #culling = new InstanceCulling();
-  readonly #view: StandInView = { view: new Matrix4(), focalPixels: 0, near: 0 };
+  readonly #view: StandInView = { view: new Matrix4(), projection: new Matrix4(), focalPixels: 0, near: 0, width: 0, height: 0 };
   #instances: InstanceVisibility[] | null = null;
 
   constructor(scene: Scene, camera: MainCamera, gBuffer: WebGLRenderTarget) {
@@ -104,6 +104,9 @@ export class GBufferPass extends PipelinePass {
     view.view.copy(camera.matrixWorldInverse);
     view.focalPixels = 0.5 * Math.max(projection[0] * this.gBuffer.width, projection[5] * this.gBuffer.height);
     view.near = camera.near;
+    view.projection.copy(camera.projectionMatrix);
+    view.width = this.gBuffer.width;
+    view.height = this.gBuffer.height;
     for (const instances of this.#instances) instances.update(this.#culling, view);
   }
 

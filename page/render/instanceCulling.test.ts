@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { PerspectiveCamera, Vector3 } from 'three';
-import { InstanceCulling } from './instanceCulling';
+import { CULLING_BLOCK, InstanceCulling, SphereBlocks } from './instanceCulling';
 
 // The show's projection, turned and moved away from the axes.
 const camera = new PerspectiveCamera(60, 16 / 9, 0.1, 10000);
@@ -91,5 +91,53 @@ describe('InstanceCulling', () => {
     expect(other.intersectsSphere(ahead.x, ahead.y, ahead.z, 1)).toBe(true);
     other.setCamera(turned);
     expect(other.intersectsSphere(ahead.x, ahead.y, ahead.z, 1)).toBe(false);
+  });
+
+  describe('by blocks of spheres', () => {
+    // Runs of nearby spheres around points inside, outside and across each face,
+    // some runs scattered, one sphere not a number; the last run is partial.
+    const spheres: [Vector3, number][] = [];
+    let seed = 7;
+    const random = () => ((seed = (seed * 16807) % 2147483647) / 2147483647) * 2 - 1;
+    const offsets = [-0.15, -0.08, -0.04, 0, 0.04, 0.08, 0.15];
+    const middles = Object.values(faces).flatMap(({ middle, outward }) => offsets.map((at) => middle.clone().addScaledVector(outward, at)));
+    middles.push(fromView(0, 0, -30), fromView(0, 0, 60));
+    for (const middle of middles) {
+      for (const spread of [0.02, 1, 40]) {
+        for (let i = 0; i < CULLING_BLOCK; i++) {
+          spheres.push([middle.clone().add(new Vector3(random(), random(), random()).multiplyScalar(spread)), 0.05 * (1 + random())]);
+        }
+      }
+    }
+    spheres[5 * CULLING_BLOCK + 3] = [new Vector3(Number.NaN, 0, 0), 1];
+    spheres.push([fromView(0, 0, -20), 1], [fromView(0, 0, 20), 1]);
+    const centres = new Float32Array(spheres.flatMap(([c]) => c.toArray()));
+    const radii = new Float32Array(spheres.map(([, r]) => r));
+
+    it('keeps exactly the spheres that the sphere-by-sphere test keeps, in order', () => {
+      const blocks = new SphereBlocks(centres, radii, spheres.length);
+      const bySphere = new Uint32Array(spheres.length);
+      const byBlock = new Uint32Array(spheres.length);
+      const kept = culling.cull(centres, radii, spheres.length, bySphere);
+      expect(kept).toBeGreaterThan(0);
+      expect(kept).toBeLessThan(spheres.length);
+      expect(culling.cull(centres, radii, spheres.length, byBlock, blocks)).toBe(kept);
+      expect([...byBlock.subarray(0, kept)]).toEqual([...bySphere.subarray(0, kept)]);
+    });
+
+    it('follows spheres that moved once the blocks are updated', () => {
+      const moved = Float32Array.from(centres);
+      const blocks = new SphereBlocks(moved, radii, spheres.length);
+      // Every sphere of the first run moves behind the camera.
+      const behind = fromView(0, 0, 50);
+      for (let i = 0; i < CULLING_BLOCK; i++) moved.set(behind.toArray(), 3 * i);
+      blocks.update(moved, radii, spheres.length);
+      const bySphere = new Uint32Array(spheres.length);
+      const byBlock = new Uint32Array(spheres.length);
+      const kept = culling.cull(moved, radii, spheres.length, bySphere);
+      expect(culling.cull(moved, radii, spheres.length, byBlock, blocks)).toBe(kept);
+      expect([...byBlock.subarray(0, kept)]).toEqual([...bySphere.subarray(0, kept)]);
+      expect(bySphere[0]).toBeGreaterThanOrEqual(CULLING_BLOCK);
+    });
   });
 });

@@ -52,7 +52,14 @@ function bulbs(instances: [number, number, number, number][]): InstancedMesh {
 }
 
 function viewOf(camera: PerspectiveCamera): StandInView {
-  return { view: camera.matrixWorldInverse, focalPixels: (0.5 * HEIGHT) / Math.tan(Math.PI / 6), near: camera.near };
+  return {
+    view: camera.matrixWorldInverse,
+    projection: camera.projectionMatrix,
+    focalPixels: FOCAL,
+    near: camera.near,
+    width: (16 / 9) * HEIGHT,
+    height: HEIGHT,
+  };
 }
 
 describe('per-frame visibility of an instanced mesh', () => {
@@ -62,12 +69,13 @@ describe('per-frame visibility of an instanced mesh', () => {
   culling.setCamera(camera);
 
   // In front of the camera (looking down -z): near and large, far and tiny, behind, near and large again, far and tiny again.
+  // The tiny ones lie on pixel centres: (240.5, 135.5) and (239.5, 135.5).
   const instances: [number, number, number, number][] = [
     [0, 0, -10, 0.4],
-    [1, 0, -500, 0.4],
+    [(0.5 * 500) / FOCAL, (0.5 * 500) / FOCAL, -500, 0.4],
     [0, 0, 20, 0.4],
     [-1, 0.5, -12, 0.4],
-    [-3, 0, -900, 0.4],
+    [(-0.5 * 900) / FOCAL, (0.5 * 900) / FOCAL, -900, 0.4],
   ];
 
   it.each<[string, StandInShape | null, number[], number[]]>([
@@ -123,5 +131,21 @@ describe('per-frame visibility of an instanced mesh', () => {
     expect(mesh.count).toBe(0);
     expect(mesh.visible).toBe(false);
     expect(visibility.standIn!.visible).toBe(false);
+  });
+
+  // A sphere of radius 0.02 at depth 100 spans 0.05 pixels; its quad reaches about 0.1 pixels around its centre.
+  it.each<[string, number, number, boolean]>([
+    ['on a pixel centre', 0.5, 0.5, true],
+    ['a tenth of a pixel beside one', 0.6, 0.4, true],
+    ['on a pixel corner', 0, 0, false],
+    ['between two centres of a row', 0, 0.5, false],
+    ['between two centres of a column', 0.5, 0, false],
+  ])('draws a stand-in %s only when its quad holds a pixel centre (%s, %s from the middle): %s', (_, dx, dy, drawn) => {
+    const depth = 100;
+    const mesh = bulbs([[(dx * depth) / FOCAL, (dy * depth) / FOCAL, -depth, 0.02]]);
+    const visibility = new InstanceVisibility(mesh, 'sphere', (mesh.material as OpaqueMaterial).standIns.sphere!);
+    visibility.update(culling, viewOf(camera));
+    expect(mesh.count).toBe(0);
+    expect(visibility.standIn!.geometry.instanceCount).toBe(drawn ? 1 : 0);
   });
 });

@@ -148,4 +148,27 @@ describe('LightTiles', () => {
     const tiles = build(set);
     expect([...tiles.lights.subarray(0, 3)]).toEqual([...set.instanceMatrix.array.subarray(12, 15)]);
   });
+
+  it('reads a set again when its instances or its world matrix have changed', () => {
+    const culling = new InstanceCulling();
+    culling.setCamera(camera);
+    const tiles = new LightTiles(WIDTH, HEIGHT);
+    const set = lightSet([{ at: [0, 0, -20], radius: 4 }]);
+    const centre = () => [...tiles.lights.subarray(0, 3)];
+    tiles.build([set], camera, culling);
+    const first = centre();
+
+    // Moved as the traffic moves its lights: matrices rewritten and flagged.
+    set.setMatrixAt(0, new Matrix4().makeScale(4, 4, 4).setPosition(world([3, 1, -25])));
+    set.instanceMatrix.needsUpdate = true;
+    tiles.build([set], camera, culling);
+    const moved = world([3, 1, -25]);
+    expect(centre()[0]).toBeCloseTo(moved.x, 3);
+    expect(centre()[2]).toBeCloseTo(moved.z, 3);
+
+    set.matrixWorld.makeTranslation(0, 0.5, 0);
+    tiles.build([set], camera, culling);
+    expect(centre()[1]).toBeCloseTo(moved.y + 0.5, 3);
+    expect(first[0]).not.toBeCloseTo(moved.x, 3);
+  });
 });

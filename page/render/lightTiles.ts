@@ -3,7 +3,7 @@
 // is entered in the list of each screen tile that its footprint may touch.
 // The light-volume pass then shades each pixel once over its tile's list.
 import { Matrix4, type InstancedMesh, type PerspectiveCamera } from 'three';
-import type { InstanceCulling } from './instanceCulling';
+import { SphereBlocks, type InstanceCulling } from './instanceCulling';
 import { sphereScreenRect, type PixelRect } from './lightFootprint';
 
 /** Pixels per side of a screen tile (a power of two). */
@@ -28,14 +28,18 @@ export class LightTiles {
   entryCount = 0;
   /** Per tile (row by row from the bottom): offset and count of its entries. */
   readonly tileRanges: Float32Array<ArrayBuffer>;
+  /** Per tile: its number of entries, then where its next entry goes. */
   readonly #counts: Uint32Array;
-  // Scratch of one set: world centres, radii, kept indices.
-  #centres = new Float32Array(0);
-  #radii = new Float32Array(0);
+  /** Per tile row, one more than tiles per row: +1 where a light's run of tiles starts, −1 after it ends. */
+  readonly #runEdges: Int32Array;
+  /** Per light set: its world spheres, kept while its instances and world matrix stay the same. */
+  readonly #spheres = new WeakMap<InstancedMesh, SetSpheres>();
+  // Scratch: the kept indices of one set.
   #visible = new Uint32Array(0);
-  // The (tile, light) pairs found, in light order, before they are sorted by tile.
-  #pairTiles = new Uint32Array(0);
-  #pairLights = new Uint32Array(0);
+  // The tiles of each kept light, in light order, before they are sorted by
+  // tile: its first tile row and number of rows, then per row the first and
+  // last tile column of its run (an empty row has first > last).
+  #runs = new Int32Array(0);
   // Per tile: unit direction of its centre ray (view space); cosine and sine
   // of the widest angle of a tile around its centre ray; the projection they
   // were made for.
@@ -54,6 +58,7 @@ export class LightTiles {
     this.tilesY = Math.ceil(height / LIGHT_TILE_SIZE);
     this.tileRanges = new Float32Array(2 * this.tilesX * this.tilesY);
     this.#counts = new Uint32Array(this.tilesX * this.tilesY);
+    this.#runEdges = new Int32Array((this.tilesX + 1) * this.tilesY);
     this.#tileRays = new Float64Array(3 * this.tilesX * this.tilesY);
   }
 
@@ -67,59 +72,63 @@ export class LightTiles {
   build(sets: readonly InstancedMesh[], camera: PerspectiveCamera, culling: InstanceCulling): void {
     this.#reserveLights(sets.reduce((sum, set) => sum + set.count, 0));
     this.#updateTileRays(camera.projectionMatrix);
-    this.#counts.fill(0);
     const v = camera.matrixWorldInverse.elements;
+    const visibleIndices = this.#visible;
+    const lights = this.lights;
     let kept = 0;
-    let pairs = 0;
+    // Where the next light's runs go, and the entries so far.
+    let runs = 0;
+    this.entryCount = 0;
     for (const set of sets) {
-      this.#worldSpheres(set);
-      const visible = culling.cull(this.#centres, this.#radii, set.count, this.#visible);
+      const { centres, radii, blocks } = this.#worldSpheres(set);
+      const visible = culling.cull(centres, radii, set.count, visibleIndices, blocks);
       const color = lightArray(set, 'color');
       const intensity = lightArray(set, 'intensity');
       const flicker = lightArray(set, 'flickerIntensity');
       for (let j = 0; j < visible; j++) {
-        const i = this.#visible[j];
-        const x = this.#centres[3 * i];
-        const y = this.#centres[3 * i + 1];
-        const z = this.#centres[3 * i + 2];
-        const radius = this.#radii[i];
-        const before = pairs;
-        pairs = this.#listTiles(
-          kept,
+        const i = visibleIndices[j];
+        const x = centres[3 * i];
+        const y = centres[3 * i + 1];
+        const z = centres[3 * i + 2];
+        const radius = radii[i];
+        const next = this.#listTiles(
           v[0] * x + v[4] * y + v[8] * z + v[12],
           v[1] * x + v[5] * y + v[9] * z + v[13],
           v[2] * x + v[6] * y + v[10] * z + v[14],
           radius,
           camera,
-          pairs,
+          runs,
         );
-        if (pairs === before) continue;
+        if (next === runs) continue;
+        runs = next;
         const record = LIGHT_RECORD * kept++;
-        this.lights[record] = x;
-        this.lights[record + 1] = y;
-        this.lights[record + 2] = z;
-        this.lights[record + 3] = radius;
+        lights[record] = x;
+        lights[record + 1] = y;
+        lights[record + 2] = z;
+        lights[record + 3] = radius;
         // Rounded as the GPU's single-precision product would be.
-        this.lights[record + 4] = Math.fround(color[3 * i] * intensity[i]);
-        this.lights[record + 5] = Math.fround(color[3 * i + 1] * intensity[i]);
-        this.lights[record + 6] = Math.fround(color[3 * i + 2] * intensity[i]);
-        this.lights[record + 7] = flicker[i];
+        lights[record + 4] = Math.fround(color[3 * i] * intensity[i]);
+        lights[record + 5] = Math.fround(color[3 * i + 1] * intensity[i]);
+        lights[record + 6] = Math.fround(color[3 * i + 2] * intensity[i]);
+        lights[record + 7] = flicker[i];
       }
     }
     this.lightCount = kept;
-    this.#sortByTile(pairs);
+    this.#sortByTile();
   }
 
   /**
-   * Adds a pair for each tile that light `k` (centre in view space) may
-   * touch, from `pairs` on, counting them per tile; returns the new number of
-   * pairs. A pixel's ray within the light's angular radius of its centre lies
-   * within that plus a tile's angle of its tile's centre ray: the others are
-   * left out.
+   * Writes the runs of tiles that a light (centre in view space) may touch
+   * from `runs` on, counts their entries, and returns where the next light's
+   * runs go; `runs` itself when the light touches no tile. A pixel's ray
+   * within the light's angular radius of its centre lies within that plus a
+   * tile's angle of its tile's centre ray: the others are left out. Those
+   * rays form a cone narrower than a half-space, which meets a row of tiles
+   * in one run: each row is trimmed from both ends.
    */
-  #listTiles(k: number, x: number, y: number, z: number, radius: number, camera: PerspectiveCamera, pairs: number): number {
+  #listTiles(x: number, y: number, z: number, radius: number, camera: PerspectiveCamera, runs: number): number {
     const rect = sphereScreenRect(x, y, z, radius, camera.near, camera.projectionMatrix.elements, this.width, this.height, this.#rect);
-    if (rect === null) return pairs;
+    if (rect === null) return runs;
     const shift = Math.log2(LIGHT_TILE_SIZE);
     const distance = Math.sqrt(x * x + y * y + z * z);
     // Cosine of (angular radius + tile angle); no trimming from a right angle on.
@@ -134,38 +143,80 @@ export class LightTiles {
     const cx = x / distance;
     const cy = y / distance;
     const cz = z / distance;
-    this.#reservePairs(pairs + ((rect.x1 >> shift) - (rect.x0 >> shift) + 1) * ((rect.y1 >> shift) - (rect.y0 >> shift) + 1));
+    const tx0 = rect.x0 >> shift;
+    const tx1 = rect.x1 >> shift;
+    const ty0 = rect.y0 >> shift;
+    const ty1 = rect.y1 >> shift;
+    this.#reserveRuns(runs + 2 + 2 * (ty1 - ty0 + 1));
+    const out = this.#runs;
     const rays = this.#tileRays;
-    for (let ty = rect.y0 >> shift; ty <= rect.y1 >> shift; ty++) {
-      for (let tx = rect.x0 >> shift; tx <= rect.x1 >> shift; tx++) {
-        const tile = ty * this.tilesX + tx;
-        if (rays[3 * tile] * cx + rays[3 * tile + 1] * cy + rays[3 * tile + 2] * cz < limit) continue;
-        this.#pairTiles[pairs] = tile;
-        this.#pairLights[pairs++] = k;
-        this.#counts[tile]++;
+    const edges = this.#runEdges;
+    const tilesX = this.tilesX;
+    let at = runs + 2;
+    let entries = 0;
+    for (let ty = ty0; ty <= ty1; ty++, at += 2) {
+      let first = tx0;
+      let last = tx1;
+      if (limit > -1) {
+        // Each test: the tile's ray · the light's direction.
+        const row = 3 * ty * tilesX;
+        for (let r = row + 3 * first; first <= last && rays[r] * cx + rays[r + 1] * cy + rays[r + 2] * cz < limit; r += 3) first++;
+        for (let r = row + 3 * last; last > first && rays[r] * cx + rays[r + 1] * cy + rays[r + 2] * cz < limit; r -= 3) last--;
       }
+      out[at] = first;
+      out[at + 1] = last;
+      if (first > last) continue;
+      edges[ty * (tilesX + 1) + first]++;
+      edges[ty * (tilesX + 1) + last + 1]--;
+      entries += last - first + 1;
     }
-    return pairs;
+    if (entries === 0) {
+      // Nothing to undo: no row had a run.
+      return runs;
+    }
+    out[runs] = ty0;
+    out[runs + 1] = ty1 - ty0 + 1;
+    this.entryCount += entries;
+    return at;
   }
 
-  /** The entries: the pairs sorted by tile (a counting sort, keeping light order within a tile). */
-  #sortByTile(pairs: number): void {
+  /**
+   * The entries: every kept light's tiles sorted by tile (a counting sort,
+   * keeping light order within a tile). Clears the run edges for the next build.
+   */
+  #sortByTile(): void {
     const counts = this.#counts;
+    const edges = this.#runEdges;
+    const ranges = this.tileRanges;
+    const tilesX = this.tilesX;
     let offset = 0;
-    for (let t = 0; t < counts.length; t++) {
-      this.tileRanges[2 * t] = offset;
-      this.tileRanges[2 * t + 1] = counts[t];
-      offset += counts[t];
-      counts[t] = 0;
+    for (let ty = 0, t = 0; ty < this.tilesY; ty++) {
+      let count = 0;
+      const row = ty * (tilesX + 1);
+      for (let tx = 0; tx < tilesX; tx++, t++) {
+        count += edges[row + tx];
+        edges[row + tx] = 0;
+        ranges[2 * t] = offset;
+        ranges[2 * t + 1] = count;
+        counts[t] = offset;
+        offset += count;
+      }
+      edges[row + tilesX] = 0;
     }
-    this.entryCount = pairs;
-    this.#reserveEntries(pairs);
-    for (let p = 0; p < pairs; p++) {
-      const tile = this.#pairTiles[p];
-      const first = this.tileRanges[2 * tile];
-      const entry = first + counts[tile]++;
-      this.entries[2 * entry] = this.#pairLights[p];
-      this.entries[2 * entry + 1] = tile;
+    this.#reserveEntries(this.entryCount);
+    const entries = this.entries;
+    const runs = this.#runs;
+    for (let k = 0, at = 0; k < this.lightCount; k++) {
+      const ty0 = runs[at];
+      const rows = runs[at + 1];
+      at += 2;
+      for (let ty = ty0; ty < ty0 + rows; ty++, at += 2) {
+        for (let tile = ty * tilesX + runs[at], last = ty * tilesX + runs[at + 1]; tile <= last; tile++) {
+          const entry = 2 * counts[tile]++;
+          entries[entry] = k;
+          entries[entry + 1] = tile;
+        }
+      }
     }
   }
 
@@ -205,9 +256,25 @@ export class LightTiles {
     this.#tileSin = Math.sqrt(1 - widest * widest);
   }
 
-  /** World centre and radius of every instance of the set into the scratch arrays. */
-  #worldSpheres(set: InstancedMesh): void {
+  /**
+   * World centre and radius of every instance of the set, worked out again
+   * only when its instance matrices (flagged by their version) or its world
+   * matrix have changed since.
+   */
+  #worldSpheres(set: InstancedMesh): SetSpheres {
+    const version = set.instanceMatrix.version;
     const world = set.matrixWorld.elements;
+    let spheres = this.#spheres.get(set);
+    const unchanged = spheres !== undefined && spheres.version === version && spheres.count === set.count;
+    if (unchanged && spheres!.world.every((e, i) => e === world[i])) return spheres!;
+    if (spheres === undefined || spheres.radii.length < set.count) {
+      const centres = new Float32Array(3 * set.count);
+      const radii = new Float32Array(set.count);
+      const blocks = new SphereBlocks(centres, radii, set.count);
+      spheres = { centres, radii, blocks, version: -1, count: 0, world: new Float64Array(16) };
+      this.#spheres.set(set, spheres);
+    }
+    const { centres, radii } = spheres;
     const worldScale = set.matrixWorld.getMaxScaleOnAxis();
     const matrices = set.instanceMatrix.array;
     for (let i = 0; i < set.count; i++) {
@@ -216,37 +283,36 @@ export class LightTiles {
       const y = matrices[m + 13];
       const z = matrices[m + 14];
       // With an identity world matrix (the show's sets) the centre is the translation, bit for bit.
-      this.#centres[3 * i] = world[0] * x + world[4] * y + world[8] * z + world[12];
-      this.#centres[3 * i + 1] = world[1] * x + world[5] * y + world[9] * z + world[13];
-      this.#centres[3 * i + 2] = world[2] * x + world[6] * y + world[10] * z + world[14];
+      centres[3 * i] = world[0] * x + world[4] * y + world[8] * z + world[12];
+      centres[3 * i + 1] = world[1] * x + world[5] * y + world[9] * z + world[13];
+      centres[3 * i + 2] = world[2] * x + world[6] * y + world[10] * z + world[14];
       const scale2 = Math.max(
         matrices[m] * matrices[m] + matrices[m + 1] * matrices[m + 1] + matrices[m + 2] * matrices[m + 2],
         matrices[m + 4] * matrices[m + 4] + matrices[m + 5] * matrices[m + 5] + matrices[m + 6] * matrices[m + 6],
         matrices[m + 8] * matrices[m + 8] + matrices[m + 9] * matrices[m + 9] + matrices[m + 10] * matrices[m + 10],
       );
-      this.#radii[i] = Math.sqrt(scale2) * worldScale;
+      radii[i] = Math.sqrt(scale2) * worldScale;
     }
+    spheres.blocks.update(centres, radii, set.count);
+    spheres.version = version;
+    spheres.count = set.count;
+    spheres.world.set(world);
+    return spheres;
   }
 
   /** Room for `count` lights. */
   #reserveLights(count: number): void {
-    if (count <= this.#radii.length) return;
-    this.#centres = new Float32Array(3 * count);
-    this.#radii = new Float32Array(count);
+    if (count <= this.#visible.length) return;
     this.#visible = new Uint32Array(count);
     this.lights = new Float32Array(wholeRows(LIGHT_RECORD * count, 4 * LIGHT_TEXTURE_WIDTH));
   }
 
-  /** Room for `count` pairs, doubling so that growing lists reallocate rarely. */
-  #reservePairs(count: number): void {
-    if (count <= this.#pairTiles.length) return;
-    const size = Math.max(count, 2 * this.#pairTiles.length);
-    const tiles = new Uint32Array(size);
-    const lights = new Uint32Array(size);
-    tiles.set(this.#pairTiles);
-    lights.set(this.#pairLights);
-    this.#pairTiles = tiles;
-    this.#pairLights = lights;
+  /** Room for `count` values of runs, doubling so that growing lists reallocate rarely. */
+  #reserveRuns(count: number): void {
+    if (count <= this.#runs.length) return;
+    const runs = new Int32Array(Math.max(count, 2 * this.#runs.length));
+    runs.set(this.#runs);
+    this.#runs = runs;
   }
 
   /** Room for `count` entries, doubling so that growing lists reallocate rarely. */
@@ -254,6 +320,16 @@ export class LightTiles {
     if (2 * count <= this.entries.length) return;
     this.entries = new Float32Array(wholeRows(Math.max(2 * count, 2 * this.entries.length), 2 * LIGHT_TEXTURE_WIDTH));
   }
+}
+
+/** A light set's world spheres, and what they were worked out from. */
+interface SetSpheres {
+  centres: Float32Array;
+  radii: Float32Array;
+  blocks: SphereBlocks;
+  version: number;
+  count: number;
+  world: Float64Array;
 }
 
 /** `count` rounded up to whole rows of `row` (at least one row). */

@@ -16,7 +16,7 @@ import { fullScreenMaterial } from './fullScreenMaterial';
 import { gBufferReadUniforms } from './gBufferRead.glsl';
 import { onGeometry } from './geometryStencil';
 import { InstanceCulling } from './instanceCulling';
-import { LIGHT_TEXTURE_WIDTH, LIGHT_TILE_SIZE, LightTiles } from './lightTiles';
+import { LIGHT_RECORD, LIGHT_TEXTURE_WIDTH, LIGHT_TILE_SIZE, LightTiles } from './lightTiles';
 import { lightVolumeMaterial } from './lightVolumeMaterial';
 import { entryLinkFragmentShader, tileShadingFragmentShader, tileSurfaceFragmentShader } from './lightVolumePass.glsl';
 import { clearTarget, fullScreenQuad, PipelinePass } from './pipelinePass';
@@ -141,11 +141,11 @@ export class LightVolumePass extends PipelinePass {
       // Each kept light: its flicker decision and its place in view space.
       const uniforms = lightVolumeMaterial.uniforms;
       uniforms.cameraViewMatrix.value = this.camera.matrixWorldInverse;
-      uniforms.lightInputs.value = this.#lightInputs = upload(this.#lightInputs, tiles.lights, 4);
+      uniforms.lightInputs.value = this.#lightInputs = upload(this.#lightInputs, tiles.lights, 4, LIGHT_RECORD * tiles.lightCount);
       drawTexels(renderer, this.#lightStates, lightVolumeMaterial, tiles.lightCount);
       // Each entry: its light's state and the next entry of its tile whose light may add something.
       this.#entryLinks.uniforms.entryCount.value = tiles.entryCount;
-      this.#entryLinks.uniforms.entryLights.value = this.#entryLights = upload(this.#entryLights, tiles.entries, 2);
+      this.#entryLinks.uniforms.entryLights.value = this.#entryLights = upload(this.#entryLights, tiles.entries, 2, 2 * tiles.entryCount);
       drawTexels(renderer, this.#entryStates, this.#entryLinks, tiles.entryCount);
     }
 
@@ -224,15 +224,25 @@ function dataTexture(data: Float32Array<ArrayBuffer>, width: number, height: num
 }
 
 /**
- * Uploads `data` (whole rows of LIGHT_TEXTURE_WIDTH texels of `channels`
- * floats) through `texture`, or through a new texture when the array is not
- * the texture's (it grew); the old one is disposed of.
+ * Uploads the rows of `data` (whole rows of LIGHT_TEXTURE_WIDTH texels of
+ * `channels` floats) that hold its first `floats` values through `texture`;
+ * the texels beyond are never read. When the array is not the texture's (it
+ * grew), a new texture over all of it is made first and the old one is
+ * disposed of.
  */
-function upload(texture: DataTexture | null, data: Float32Array<ArrayBuffer>, channels: 2 | 4): DataTexture {
+function upload(texture: DataTexture | null, data: Float32Array<ArrayBuffer>, channels: 2 | 4, floats: number): DataTexture {
   let current = texture;
-  if (current === null || (current.image.data as unknown) !== data) {
+  if (current === null || current.userData.data !== data) {
     current?.dispose();
+    // Its first upload allocates storage for the whole array.
     current = dataTexture(data, LIGHT_TEXTURE_WIDTH, data.length / channels / LIGHT_TEXTURE_WIDTH, channels);
+    current.userData.data = data;
+  } else {
+    // Later uploads replace the rows in use: a smaller image over the same storage.
+    const rows = Math.max(1, Math.ceil(floats / channels / LIGHT_TEXTURE_WIDTH));
+    const image = current.image as unknown as { data: Float32Array; height: number };
+    image.height = rows;
+    image.data = data.subarray(0, rows * LIGHT_TEXTURE_WIDTH * channels);
   }
   current.needsUpdate = true;
   return current;

@@ -18,5 +18,7 @@ export interface BeatClock {
 }
 
 export function frameTimeOf(clock: BeatClock): FrameTime {
-  return { time: clock.currentTime, halfBeat: halfBeatIndex(clock) };
+  // currentTime is read from the wall clock: once, so both fields agree.
+  const time = clock.currentTime;
+  return { time, halfBeat: halfBeatIndex({ currentTime: time, bpm: clock.bpm }) };
 }

@@ -54,8 +54,8 @@ export async function startShowPage(canvas: HTMLCanvasElement, options: ShowPage
   });
 
   // Update ticker and frame loop.
-  const driver = options.driver ?? ((driven, realTime) => realTime(driven));
-  driver(show, driveInRealTime);
+  if (options.driver) options.driver(show, driveInRealTime);
+  else driveInRealTime(show);
 
   // Resize and key-down handler 3.
   window.addEventListener('resize', () => show.resize(window.innerWidth, window.innerHeight));

@@ -2,7 +2,8 @@
 // props built from them. Proxies are plain records, not scene nodes: once the
 // city is placed, their world matrices go straight into the instance arrays of
 // one instanced mesh per kind and surface material (see proxyPlacement.ts).
-import { Color, Euler, Group, Object3D, Vector3 } from 'three';
+import { Color, Euler, Group, type Object3D, Vector3 } from 'three';
+import { makeLampRoot } from './lampRoot';
 import { POINT_LIGHT_OBJECTS, skipObjectIds } from '../render/objectIds';
 import { lampMaterial, type CitySurfaceMaterial } from './surfaceMaterials';
 
@@ -57,18 +58,14 @@ export class ProxyObject {
 
   constructor(kind: ProxyKind | null) {
     this.kind = kind;
+    this.position = new Vector3();
+    this.rotation = new Euler();
+    this.scale = new Vector3(1, 1, 1);
     if (kind === null) {
-      const node = new Object3D();
-      this.node = node;
-      this.position = node.position;
-      this.rotation = node.rotation;
-      this.scale = node.scale;
+      this.node = makeLampRoot(this.position, this.rotation, this.scale);
     } else {
       skipObjectIds(1);
       this.node = null;
-      this.position = new Vector3();
-      this.rotation = new Euler();
-      this.scale = new Vector3(1, 1, 1);
     }
   }
 

@@ -1,4 +1,4 @@
-import { BoxGeometry, Group, MeshPhysicalMaterial, Object3D, PointLight } from 'three';
+import { BoxGeometry, Color, Group, MeshPhysicalMaterial, Object3D, PointLight } from 'three';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { OBJECT_ID_DRAWS, POINT_LIGHT_OBJECTS } from '../render/objectIds';
 import { LampLight, makeBoxProxy, makeProxy, makeRedLamp, makeSphereProxy, makeStreetLamp, PropGroup } from './props';
@@ -32,7 +32,7 @@ describe('object identifier draws', () => {
     ['a kindless proxy', makeProxy, () => new Object3D()],
     ['a box proxy', makeBoxProxy, () => new Object3D()],
     ['a sphere proxy', makeSphereProxy, () => new Object3D()],
-    ['a lamp light', () => new LampLight(0xffffff, 40, 1), () => new PointLight(0xffffff, 40)],
+    ['a lamp light', () => new LampLight(new Color(0xffffff), 40, 1), () => new PointLight(0xffffff, 40)],
     ['a prop group', () => new PropGroup(), () => new Group()],
     // Root, pole, colour, bulb, light: as many as the scene nodes and the light it was made of, plus the colour.
     ['a street lamp', makeStreetLamp, () => [new Object3D(), new Object3D(), Math.random(), new Object3D(), new PointLight()]],

@@ -2,7 +2,8 @@
 // props built from them. Proxies are plain records, not scene nodes: once the
 // city is placed, their world matrices go straight into the instance arrays of
 // one instanced mesh per kind and surface material (see proxyPlacement.ts).
-import { Color, Euler, Group, Object3D, Vector3 } from 'three';
+import { Color, Euler, Group, type Object3D, Vector3 } from 'three';
+import { makeLampRoot } from './lampRoot';
 import { POINT_LIGHT_OBJECTS, skipObjectIds } from '../render/objectIds';
 import { lampMaterial, type CitySurfaceMaterial } from './surfaceMaterials';
 
@@ -28,10 +29,10 @@ export class LampLight {
   readonly intensity: number;
   readonly flickerIntensity: number;
 
-  constructor(color: number, intensity: number, flickerIntensity: number) {
+  constructor(color: Color, intensity: number, flickerIntensity: number) {
     // Stands in for a point light and its shadow camera.
     skipObjectIds(POINT_LIGHT_OBJECTS);
-    this.color = new Color(color);
+    this.color = color.clone();
     this.intensity = intensity;
     this.flickerIntensity = flickerIntensity;
   }
@@ -57,18 +58,14 @@ export class ProxyObject {
 
   constructor(kind: ProxyKind | null) {
     this.kind = kind;
+    this.position = new Vector3();
+    this.rotation = new Euler();
+    this.scale = new Vector3(1, 1, 1);
     if (kind === null) {
-      const node = new Object3D();
-      this.node = node;
-      this.position = node.position;
-      this.rotation = node.rotation;
-      this.scale = node.scale;
+      this.node = makeLampRoot(this.position, this.rotation, this.scale);
     } else {
       skipObjectIds(1);
       this.node = null;
-      this.position = new Vector3();
-      this.rotation = new Euler();
-      this.scale = new Vector3(1, 1, 1);
     }
   }
 
@@ -110,6 +107,10 @@ export function makeCylinderProxy(): ProxyObject {
 }
 
 const bulbHeight = 5;
+// The lamps' colours as linear values, converted from sRGB once for all lamps.
+const warmWhite = new Color(0xffccaa);
+const warmOrange = new Color(0xffaa77);
+const red = new Color(0xff0000);
 
 function makePole(): ProxyObject {
   const pole = makeCylinderProxy();
@@ -118,12 +119,12 @@ function makePole(): ProxyObject {
   return pole;
 }
 
-function makeBulb(radius: number, color: number, glow: number): ProxyObject {
+function makeBulb(radius: number, color: Color, glow: number): ProxyObject {
   const bulb = makeSphereProxy();
   bulb.position.set(0, bulbHeight, 0);
   bulb.scale.setScalar(radius);
   bulb.material.customShader = lampMaterial;
-  bulb.material.emissive = new Color(color).multiplyScalar(glow);
+  bulb.material.emissive = color.clone().multiplyScalar(glow);
   bulb.material.flickerIntensity = 1;
   return bulb;
 }
@@ -132,7 +133,7 @@ function makeBulb(radius: number, color: number, glow: number): ProxyObject {
 export function makeStreetLamp(): ProxyObject {
   const root = makeProxy();
   const pole = makePole();
-  const color = Math.random() > 0.5 ? 0xffccaa : 0xffaa77;
+  const color = Math.random() > 0.5 ? warmWhite : warmOrange;
   const bulb = makeBulb(0.4, color, 20);
   root.add(bulb);
   bulb.light = new LampLight(color, 40, 1);
@@ -144,9 +145,9 @@ export function makeStreetLamp(): ProxyObject {
 export function makeRedLamp(): ProxyObject {
   const root = makeProxy();
   const pole = makePole();
-  const bulb = makeBulb(0.3, 0xff0000, 2);
+  const bulb = makeBulb(0.3, red, 2);
   root.add(bulb);
-  bulb.light = new LampLight(0xff0000, 20, 1);
+  bulb.light = new LampLight(red, 20, 1);
   root.add(pole);
   return root;
 }

@@ -199,21 +199,14 @@ export class ProxyPlacement {
 
   /**
    * Places a proxy and its descendants under a parent with this world matrix.
-   * A kindless proxy's scene node gets its matrices as three.js would give them.
    */
   place(proxy: ProxyObject, parentWorld: Matrix4, depth = 0): void {
-    let world: Matrix4;
-    if (proxy.node !== null) {
-      const node = proxy.node;
-      node.updateMatrix();
-      world = node.matrixWorld.multiplyMatrices(parentWorld, node.matrix);
-      node.matrixWorldNeedsUpdate = false;
-    } else {
-      world = this.#worldAt(depth);
-      local.compose(proxy.position, quaternion.setFromEuler(proxy.rotation), proxy.scale);
-      world.multiplyMatrices(parentWorld, local);
-      this.#listOf(proxy.kind as ProxyKind, proxy.material).add(world, proxy.material);
-    }
+    // A kindless proxy's lamp root makes the same matrices from the same
+    // transform when something first reads them.
+    const world = this.#worldAt(depth);
+    local.compose(proxy.position, quaternion.setFromEuler(proxy.rotation), proxy.scale);
+    world.multiplyMatrices(parentWorld, local);
+    if (proxy.kind !== null) this.#listOf(proxy.kind, proxy.material).add(world, proxy.material);
     const light = proxy.light;
     if (light !== null) {
       const radius = staticLightRadiusPerIntensity * light.intensity;

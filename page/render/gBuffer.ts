@@ -176,10 +176,19 @@ console.log(
 );
 
 /** Values that conversion keeps per object; the pre-draw hook loads them into the shared material. */
-export interface GBufferObjectData {
-  /** The object's own world matrix: objects count as static, so only camera motion enters the velocity. */
-  previousWorldMatrix: Matrix4;
+export class GBufferObjectData {
   materialValues?: Record<string, unknown>;
+
+  constructor(private readonly object: Object3D) {}
+
+  /**
+   * The object's own world matrix: objects count as static, so only camera
+   * motion enters the velocity. Read when asked, so that recording it does not
+   * make the matrices of nodes that are never drawn.
+   */
+  get previousWorldMatrix(): Matrix4 {
+    return this.object.matrixWorld;
+  }
 }
 
 type StandardLikeMaterial = Material & {
@@ -226,7 +235,7 @@ const materialKeysOf = (material: ShaderMaterial): readonly string[] =>
  * object and loaded into the shared material right before each of its draws.
  */
 export function convertToGBufferMaterial(object: Object3D): void {
-  const data: GBufferObjectData = { previousWorldMatrix: object.matrixWorld };
+  const data = new GBufferObjectData(object);
   object.userData.gBuffer = data;
 
   if ((object as Mesh).isMesh !== true) return;

@@ -1,0 +1,101 @@
+import { Euler, Group, LoadingManager, Object3D, Quaternion, Vector3, type WebGLRenderer } from 'three';
+import type { ISheet } from '@theatre/core';
+import { describe, expect, it, vi } from 'vitest';
+import { MainCamera } from '../playback/mainCamera';
+import { World } from '../playback/world';
+import { hasMatrices, makeLampRoot } from './lampRoot';
+import { populateWorld } from './populateWorld';
+import { SeededRandom } from './seededRandom';
+
+function root(): Object3D {
+  return makeLampRoot(new Vector3(), new Euler(), new Vector3(1, 1, 1));
+}
+
+/** A parent with a transform of its own, its world matrix up to date. */
+function parent(): Group {
+  const group = new Group();
+  group.position.set(10, 8, -3);
+  group.rotation.set(0.2, -0.7, 0.05);
+  group.scale.set(1, 2, 0.5);
+  group.updateMatrixWorld(true);
+  return group;
+}
+
+describe('makeLampRoot', () => {
+  it.each([
+    ['at the origin', () => {}],
+    ['moved, turned and scaled', (n: Object3D) => {
+      n.position.set(-4.5, 5, 1 / 3);
+      n.rotation.set(0.3, 1.1, -2.9, 'YXZ');
+      n.scale.setScalar(0.4);
+    }],
+    ['turned by its quaternion', (n: Object3D) => n.quaternion.setFromAxisAngle(new Vector3(1, 2, 3).normalize(), 0.8)],
+  ])('makes, %s, the matrices three.js makes for a node under the same parent', (_, place) => {
+    const [made, reference] = [root(), new Object3D()];
+    parent().add(made);
+    parent().add(reference);
+    for (const node of [made, reference]) place(node);
+    reference.updateMatrixWorld(true);
+    made.updateMatrixWorld(true);
+    expect(made.quaternion.toArray()).toEqual(reference.quaternion.toArray());
+    expect(made.rotation.toArray()).toEqual(reference.rotation.toArray());
+    expect(made.matrix.elements).toEqual(reference.matrix.elements);
+    expect(made.matrixWorld.elements).toEqual(reference.matrixWorld.elements);
+  });
+
+  it('is a scene node with its own number and uuid', () => {
+    const [a, b] = [root(), root()];
+    expect(a).toBeInstanceOf(Object3D);
+    expect(a.isObject3D).toBe(true);
+    expect(a.id).not.toBe(b.id);
+    // three.js numbers its nodes from its own counter: none of them meets a lamp root's.
+    expect([a.id, b.id]).not.toContain(new Object3D().id);
+    expect(a.uuid).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    expect(a.uuid).not.toBe(b.uuid);
+  });
+
+  it('keeps rotation and quaternion in step once made, both ways', () => {
+    const node = root();
+    const quaternion = node.quaternion;
+    node.rotation.set(0.5, 0, 0);
+    expect(quaternion.toArray()).toEqual(new Quaternion().setFromEuler(new Euler(0.5, 0, 0)).toArray());
+    quaternion.setFromAxisAngle(new Vector3(0, 1, 0), 0.25);
+    expect(node.rotation.y).toBeCloseTo(0.25, 12);
+  });
+
+  it('makes nothing on a matrix update before anything reads it, and reads the latest transform after', () => {
+    const node = root();
+    const group = parent();
+    group.add(node);
+    group.updateMatrixWorld(true);
+    node.updateWorldMatrix(true, true);
+    expect(hasMatrices(node)).toBe(false);
+    node.position.x = 5;
+    const reference = new Object3D();
+    reference.position.x = 5;
+    group.add(reference);
+    reference.updateMatrixWorld(true);
+    expect(node.matrixWorld.elements).toEqual(reference.matrixWorld.elements);
+    expect(hasMatrices(node)).toBe(true);
+  });
+});
+
+describe('the city’s lamp roots', () => {
+  it('make no matrices while the city is generated, adopted and its scene updated', () => {
+    const random = new SeededRandom();
+    vi.spyOn(Math, 'random').mockImplementation(() => random.next());
+    for (const method of ['log', 'table', 'time', 'timeEnd', 'warn'] as const) vi.spyOn(console, method).mockImplementation(() => {});
+    const world = new World({} as WebGLRenderer, new MainCamera(16 / 9), {} as ISheet, new LoadingManager(), {
+      textReadingMaterials: [],
+    });
+    populateWorld(world);
+    vi.restoreAllMocks();
+    let roots = 0;
+    world.scene.traverse((node) => {
+      if (node.type !== 'Object3D' || node.children.length > 0) return;
+      roots++;
+      expect(hasMatrices(node)).toBe(false);
+    });
+    expect(roots).toBeGreaterThan(20_000);
+  }, 60_000);
+});

@@ -1,0 +1,107 @@
+// A lamp's root: an empty scene node that the city places once and never
+// draws. The city holds some 29,000 of them, and three.js's constructor would
+// give each four matrices, a quaternion and two change callbacks up front,
+// which made them half the cost of generating the city. A lamp root makes
+// those the first time something reads them, from its position, rotation and
+// scale and its parent's world matrix, as three.js's matrix update would.
+import { Layers, MathUtils, Matrix3, Matrix4, Object3D, Quaternion, Vector3, type Euler } from 'three';
+
+/**
+ * Lamp roots are numbered down from −1: three.js numbers its own nodes up
+ * from 0 with a counter of its own, so both stay unique.
+ */
+let nextId = -1;
+
+/** Makes an empty lamp root at the origin; like three.js's constructor, it draws the four values of its uuid. */
+export function makeLampRoot(position: Vector3, rotation: Euler, scale: Vector3): Object3D {
+  const node = Object.create(LampRoot.prototype) as LampRoot;
+  node.init(position, rotation, scale);
+  return node;
+}
+
+/** Whether a lamp root's matrices have been made; the world matrix is made after the local one. */
+export function hasMatrices(node: Object3D): boolean {
+  return Object.prototype.hasOwnProperty.call(node, 'matrix');
+}
+
+/** Never constructed: `makeLampRoot` gives it the fields three.js's constructor would. */
+class LampRoot extends Object3D {
+  init(position: Vector3, rotation: Euler, scale: Vector3): void {
+    // The fields in three.js's order, so that every lamp root has one shape.
+    const fields = this as unknown as Record<string, unknown>;
+    fields.isObject3D = true;
+    Object.defineProperty(this, 'id', { value: nextId-- });
+    fields.uuid = MathUtils.generateUUID();
+    this.name = '';
+    fields.type = 'Object3D';
+    this.parent = null;
+    fields.children = [];
+    fields.position = position;
+    fields.rotation = rotation;
+    fields.scale = scale;
+    this.matrixAutoUpdate = Object3D.DEFAULT_MATRIX_AUTO_UPDATE;
+    this.matrixWorldAutoUpdate = Object3D.DEFAULT_MATRIX_WORLD_AUTO_UPDATE;
+    this.matrixWorldNeedsUpdate = false;
+    this.layers = new Layers();
+    this.visible = true;
+    this.castShadow = false;
+    this.receiveShadow = false;
+    this.frustumCulled = true;
+    this.renderOrder = 0;
+    this.animations = [];
+    this.userData = {};
+  }
+
+  // Until its matrices are made there is nothing to update: they will be made
+  // from the current transform and the parent's world matrix.
+  override updateMatrix(): void {
+    if (hasMatrices(this)) super.updateMatrix();
+  }
+
+  override updateMatrixWorld(force?: boolean): void {
+    if (hasMatrices(this) || this.children.length > 0) super.updateMatrixWorld(force);
+  }
+
+  override updateWorldMatrix(updateParents: boolean, updateChildren: boolean): void {
+    if (hasMatrices(this) || this.children.length > 0) super.updateWorldMatrix(updateParents, updateChildren);
+    else if (updateParents && this.parent !== null) this.parent.updateWorldMatrix(true, false);
+  }
+}
+
+/** Gives the node an own field with this value, in place of the prototype's accessor; a write does the same. */
+function settle<T>(node: object, key: string, value: T): T {
+  Object.defineProperty(node, key, { value, writable: true, enumerable: true, configurable: true });
+  return value;
+}
+
+const made = {
+  up: () => Object3D.DEFAULT_UP.clone(),
+  quaternion: (node: LampRoot) => {
+    // Kept in step with the rotation both ways, as three.js's constructor wires them.
+    const { rotation } = node;
+    const quaternion = new Quaternion().setFromEuler(rotation, false);
+    rotation._onChange(() => quaternion.setFromEuler(rotation, false));
+    quaternion._onChange(() => rotation.setFromQuaternion(quaternion, undefined, false));
+    return quaternion;
+  },
+  matrix: (node: LampRoot) => new Matrix4().compose(node.position, node.quaternion, node.scale),
+  matrixWorld: (node: LampRoot) => {
+    const { parent, matrix } = node;
+    return parent === null ? matrix.clone() : new Matrix4().multiplyMatrices(parent.matrixWorld, matrix);
+  },
+  modelViewMatrix: () => new Matrix4(),
+  normalMatrix: () => new Matrix3(),
+} satisfies Record<string, (node: LampRoot) => unknown>;
+
+for (const [key, make] of Object.entries(made)) {
+  Object.defineProperty(LampRoot.prototype, key, {
+    configurable: true,
+    enumerable: true,
+    get(this: LampRoot) {
+      return settle(this, key, make(this));
+    },
+    set(this: LampRoot, value: unknown) {
+      settle(this, key, value);
+    },
+  });
+}

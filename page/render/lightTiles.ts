@@ -6,8 +6,13 @@ import { Matrix4, type InstancedMesh, type PerspectiveCamera } from 'three';
 import { SphereBlocks, type InstanceCulling } from './instanceCulling';
 import { sphereScreenRect, type PixelRect } from './lightFootprint';
 
-/** Pixels per side of a screen tile (a power of two). */
-export const LIGHT_TILE_SIZE = 8;
+/**
+ * Pixels per side of a screen tile (a power of two). At 16 the lists hold a
+ * third of the entries that 8 would give, which the main thread writes one by
+ * one; the shading loops over a few more lights per pixel, but the per-entry
+ * links on the GPU cost less in turn.
+ */
+export const LIGHT_TILE_SIZE = 16;
 /** Texels per row of the light and entry textures (a power of two: shaders split indices with shifts). */
 export const LIGHT_TEXTURE_WIDTH = 4096;
 /** Floats per kept light: world centre, radius; radiant colour (colour × intensity), flickerIntensity. */

@@ -116,12 +116,16 @@ function atEveryPose(times: number[], run: (pose: Pose) => void, prepare = (_: P
   };
 }
 
-/** Prints the median time per pose once the benchmark has run. */
-function report(name: string, times: number[]): { teardown: (task: unknown, mode: string) => void } {
+/** Prints the median time per pose once the benchmark has run, and the median of `counts` (what a frame made) if given. */
+function report(name: string, times: number[], counts?: { what: string; values: number[] }): { teardown: (task: unknown, mode: string) => void } {
   return {
     teardown: (_: unknown, mode: string) => {
-      if (mode === 'run') console.log(`median ${name}: ${median(times).toPrecision(4)} ms per frame over ${times.length} frames`);
+      if (mode === 'run') {
+        const made = counts ? `; median ${counts.what} per frame: ${median(counts.values)}` : '';
+        console.log(`median ${name}: ${median(times).toPrecision(4)} ms per frame over ${times.length} frames${made}`);
+      }
       times.length = 0;
+      if (counts) counts.values.length = 0;
     },
   };
 }
@@ -138,18 +142,26 @@ describe('frame work on the main thread, six poses in turn', () => {
 
   const tiles = new LightTiles(WIDTH, HEIGHT);
   const tileTimes: number[] = [];
+  const tileEntries: number[] = [];
   bench(
     `LightTiles.build over ${lightSets.reduce((sum, set) => sum + set.count, 0)} lights`,
     atEveryPose(
       tileTimes,
-      (pose) => tiles.build(lightSets, pose.camera, pose.culling),
-      // Not part of the frame: the ticker moves the car lights.
+      (pose) => {
+        tiles.build(lightSets, pose.camera, pose.culling);
+        tileEntries.push(tiles.entryCount);
+      },
+      // Not part of the frame: the ticker moves the car lights. Only a set
+      // that moved is flagged, as the traffic does: the lamps stay cached.
       (pose) =>
         lightSets.forEach((set, i) => {
-          (set.instanceMatrix.array as Float32Array).set(pose.lightMatrices[i]);
+          const matrices = set.instanceMatrix.array as Float32Array;
+          const wanted = pose.lightMatrices[i];
+          if (matrices.every((value, j) => value === wanted[j])) return;
+          matrices.set(wanted);
           set.instanceMatrix.needsUpdate = true;
         }),
     ),
-    { time: 3000, warmupTime: 500, ...report('light tiles', tileTimes) },
+    { time: 3000, warmupTime: 500, ...report('light tiles', tileTimes, { what: 'tile entries', values: tileEntries }) },
   );
 });

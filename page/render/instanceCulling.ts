@@ -141,7 +141,10 @@ export class SphereBlocks {
       const z = (minZ + maxZ) / 2;
       let radius = 0;
       for (let i = first; i < end; i++) {
-        radius = Math.max(radius, Math.hypot(centres[3 * i] - x, centres[3 * i + 1] - y, centres[3 * i + 2] - z) + radii[i]);
+        const dx = centres[3 * i] - x;
+        const dy = centres[3 * i + 1] - y;
+        const dz = centres[3 * i + 2] - z;
+        radius = Math.max(radius, Math.sqrt(dx * dx + dy * dy + dz * dz) + radii[i]);
       }
       // Far above the rounding of the per-sphere tests, far below a pixel.
       radius += 1e-6 * (1 + radius + Math.abs(x) + Math.abs(y) + Math.abs(z));

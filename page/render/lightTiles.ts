@@ -6,8 +6,15 @@ import { Matrix4, type InstancedMesh, type PerspectiveCamera } from 'three';
 import { SphereBlocks, type InstanceCulling } from './instanceCulling';
 import { sphereScreenRect, type PixelRect } from './lightFootprint';
 
-/** Pixels per side of a screen tile (a power of two). */
-export const LIGHT_TILE_SIZE = 8;
+/**
+ * Pixels per side of a screen tile (a power of two). At 16 the lists hold a
+ * third of the entries that 8 would give, which the main thread writes one by
+ * one; the shading loops over a few more lights per pixel, but the per-entry
+ * links on the GPU cost less in turn.
+ */
+export const LIGHT_TILE_SIZE = 16;
+/** log2 of LIGHT_TILE_SIZE: a pixel's tile by shifting. */
+const TILE_SHIFT = Math.log2(LIGHT_TILE_SIZE);
 /** Texels per row of the light and entry textures (a power of two: shaders split indices with shifts). */
 export const LIGHT_TEXTURE_WIDTH = 4096;
 /** Floats per kept light: world centre, radius; radiant colour (colour × intensity), flickerIntensity. */
@@ -129,7 +136,6 @@ export class LightTiles {
   #listTiles(x: number, y: number, z: number, radius: number, camera: PerspectiveCamera, runs: number): number {
     const rect = sphereScreenRect(x, y, z, radius, camera.near, camera.projectionMatrix.elements, this.width, this.height, this.#rect);
     if (rect === null) return runs;
-    const shift = Math.log2(LIGHT_TILE_SIZE);
     const distance = Math.sqrt(x * x + y * y + z * z);
     // Cosine of (angular radius + tile angle); no trimming from a right angle on.
     let limit = -2;
@@ -143,10 +149,10 @@ export class LightTiles {
     const cx = x / distance;
     const cy = y / distance;
     const cz = z / distance;
-    const tx0 = rect.x0 >> shift;
-    const tx1 = rect.x1 >> shift;
-    const ty0 = rect.y0 >> shift;
-    const ty1 = rect.y1 >> shift;
+    const tx0 = rect.x0 >> TILE_SHIFT;
+    const tx1 = rect.x1 >> TILE_SHIFT;
+    const ty0 = rect.y0 >> TILE_SHIFT;
+    const ty1 = rect.y1 >> TILE_SHIFT;
     this.#reserveRuns(runs + 2 + 2 * (ty1 - ty0 + 1));
     const out = this.#runs;
     const rays = this.#tileRays;

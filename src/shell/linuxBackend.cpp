@@ -22,20 +22,28 @@
 namespace velvor {
 namespace {
 
-// The web processes' allocator (glibc, read from the environment they
-// inherit): blocks of 128 KiB and more mapped on their own and unmapped when
-// freed, free memory at the top of the heap given back, two arenas. glibc's
-// default raises both thresholds as large blocks are freed, so the buffers
-// the software renderer takes and frees every frame pile up in the heap: the
-// web process then peaks some 150 MiB higher. What the user set stays.
-constexpr std::pair<const char*, const char*> kWebProcessAllocator[] = {
-    {"MALLOC_MMAP_THRESHOLD_", "131072"},
+// The web processes' memory, set through the environment they inherit. What
+// the user set stays.
+// - glibc's allocator: blocks of 64 KiB and more mapped on their own and
+//   unmapped when freed, free memory at the top of the heap given back, two
+//   arenas. glibc's default raises both thresholds as large blocks are freed,
+//   so the buffers the software renderer takes and frees every frame pile up
+//   in the heap: the web process then peaks some 150 MiB higher. The 64 KiB
+//   step also takes in the renderer's binning blocks (just over 64 KiB
+//   each, taken and freed every frame).
+// - JavaScriptCore's heap: a full collection once the heap has grown by a
+//   quarter rather than doubled (its default below a quarter of the
+//   machine's memory), so the garbage of the frames and of the update ticker
+//   is found sooner.
+constexpr std::pair<const char*, const char*> kWebProcessMemory[] = {
+    {"MALLOC_MMAP_THRESHOLD_", "65536"},
     {"MALLOC_TRIM_THRESHOLD_", "131072"},
     {"MALLOC_ARENA_MAX", "2"},
+    {"JSC_smallHeapGrowthFactor", "1.25"},
 };
 
-void tuneWebProcessAllocator() {
-  for (const auto& [name, value] : kWebProcessAllocator) g_setenv(name, value, FALSE);
+void tuneWebProcessMemory() {
+  for (const auto& [name, value] : kWebProcessMemory) g_setenv(name, value, FALSE);
 }
 
 // The isolated script world of the bridge and of the host's message handlers.
@@ -256,13 +264,13 @@ std::optional<std::string> LinuxBackend::buildImpl() {
   s.entryAddress = std::string(kLocalAddressPrefix) + settings.entryDocument;
 
   // The web context: own data folders, the page's scheme, WebKit's sandbox
-  // and the allocator settings for the web process.
+  // and the memory settings for the web process.
   GCharPtr dataDir(g_build_filename(g_get_user_data_dir(), s.context.identifier.c_str(), nullptr));
   GCharPtr cacheDir(g_build_filename(g_get_user_cache_dir(), s.context.identifier.c_str(), nullptr));
   GObjectPtr<WebKitWebsiteDataManager> dataManager(WEBKIT_WEBSITE_DATA_MANAGER(
       g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", dataDir.get(), "base-cache-directory",
                    cacheDir.get(), nullptr)));
-  tuneWebProcessAllocator();
+  tuneWebProcessMemory();
   s.webContext.reset(webkit_web_context_new_with_website_data_manager(dataManager.get()));
   webkit_web_context_set_sandbox_enabled(s.webContext.get(), TRUE);
   const std::string scheme(kLocalScheme);

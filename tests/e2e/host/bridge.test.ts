@@ -6,7 +6,7 @@
 import { execFileSync } from 'node:child_process';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { consoleText, HostProcess, screenSize, velvorWindowGeometry, xdotool } from './hostProcess';
-import { confinement, isWebProcess, processTree } from './processTree';
+import { confinement, environment, isWebProcess, processTree } from './processTree';
 
 /** Where the page tries to go and to frame; nothing listens there. */
 const REMOTE = 'http://127.0.0.1:47813';
@@ -33,7 +33,8 @@ describe('the host with the test page', () => {
   let found: Map<string, unknown>;
 
   beforeAll(async () => {
-    host = new HostProcess('velvor-testpage');
+    // A setting of the web process's memory that the user made before the host's own.
+    host = new HostProcess('velvor-testpage', { env: { MALLOC_ARENA_MAX: '4' } });
     found = await checks(host);
   }, 120_000);
   afterAll(() => host?.kill());
@@ -102,6 +103,19 @@ describe('the host with the test page', () => {
       const confined = await confinement(process.pid);
       expect(confined.seccomp).toBe(2);
       expect(confined.mountNamespace).not.toBe(own.mountNamespace);
+    }
+  });
+
+  it("gives the web process the host's memory settings and keeps the user's", async () => {
+    const web = (await processTree(host.pid)).filter(isWebProcess);
+    expect(web.length).toBeGreaterThan(0);
+    for (const process of web) {
+      expect(await environment(process.pid)).toMatchObject({
+        MALLOC_ARENA_MAX: '4',
+        MALLOC_MMAP_THRESHOLD_: '65536',
+        MALLOC_TRIM_THRESHOLD_: '131072',
+        JSC_smallHeapGrowthFactor: '1.25',
+      });
     }
   });
 

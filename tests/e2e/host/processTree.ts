@@ -52,6 +52,12 @@ export async function commandLine(pid: number): Promise<string[]> {
   return (await readFile(`/proc/${pid}/cmdline`, 'utf8')).split('\0').slice(0, -1);
 }
 
+/** The environment a process was started with, by name. */
+export async function environment(pid: number): Promise<Record<string, string>> {
+  const entries = (await readFile(`/proc/${pid}/environ`, 'utf8')).split('\0').filter((entry) => entry.includes('='));
+  return Object.fromEntries(entries.map((entry) => [entry.slice(0, entry.indexOf('=')), entry.slice(entry.indexOf('=') + 1)]));
+}
+
 /** How a process is confined: its seccomp mode and its mount namespace. */
 export async function confinement(pid: number): Promise<{ seccomp: number; mountNamespace: string }> {
   const status = await readFile(`/proc/${pid}/status`, 'utf8');

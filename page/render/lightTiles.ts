@@ -14,7 +14,7 @@ import { sphereScreenRect, type PixelRect } from './lightFootprint';
  */
 export const LIGHT_TILE_SIZE = 16;
 /** log2 of LIGHT_TILE_SIZE: a pixel's tile by shifting. */
-const TILE_SHIFT = Math.log2(LIGHT_TILE_SIZE);
+export const LIGHT_TILE_SHIFT = Math.log2(LIGHT_TILE_SIZE);
 /** Texels per row of the light and entry textures (a power of two: shaders split indices with shifts). */
 export const LIGHT_TEXTURE_WIDTH = 4096;
 /** Floats per kept light: world centre, radius; radiant colour (colour × intensity), flickerIntensity. */
@@ -149,10 +149,10 @@ export class LightTiles {
     const cx = x / distance;
     const cy = y / distance;
     const cz = z / distance;
-    const tx0 = rect.x0 >> TILE_SHIFT;
-    const tx1 = rect.x1 >> TILE_SHIFT;
-    const ty0 = rect.y0 >> TILE_SHIFT;
-    const ty1 = rect.y1 >> TILE_SHIFT;
+    const tx0 = rect.x0 >> LIGHT_TILE_SHIFT;
+    const tx1 = rect.x1 >> LIGHT_TILE_SHIFT;
+    const ty0 = rect.y0 >> LIGHT_TILE_SHIFT;
+    const ty1 = rect.y1 >> LIGHT_TILE_SHIFT;
     this.#reserveRuns(runs + 2 + 2 * (ty1 - ty0 + 1));
     const out = this.#runs;
     const rays = this.#tileRays;

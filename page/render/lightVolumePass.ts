@@ -16,7 +16,7 @@ import { fullScreenMaterial } from './fullScreenMaterial';
 import { gBufferReadUniforms } from './gBufferRead.glsl';
 import { onGeometry } from './geometryStencil';
 import { InstanceCulling } from './instanceCulling';
-import { LIGHT_RECORD, LIGHT_TEXTURE_WIDTH, LIGHT_TILE_SIZE, LightTiles } from './lightTiles';
+import { LIGHT_RECORD, LIGHT_TEXTURE_WIDTH, LIGHT_TILE_SHIFT, LightTiles } from './lightTiles';
 import { lightVolumeMaterial } from './lightVolumeMaterial';
 import { entryLinkFragmentShader, tileShadingFragmentShader, tileSurfaceFragmentShader } from './lightVolumePass.glsl';
 import { clearTarget, fullScreenQuad, PipelinePass } from './pipelinePass';
@@ -77,7 +77,7 @@ export class LightVolumePass extends PipelinePass {
     // the buffer, not of the window, which may have changed since.
     this.#tiles = new LightTiles(gBuffer.width, gBuffer.height);
     this.#tileLights = dataTexture(this.#tiles.tileRanges, this.#tiles.tilesX, this.#tiles.tilesY);
-    const tileDefines = { ...textureDefines, LIGHT_TILE_SHIFT: Math.log2(LIGHT_TILE_SIZE), TILES_X: this.#tiles.tilesX };
+    const tileDefines = { ...textureDefines, LIGHT_TILE_SHIFT, TILES_X: this.#tiles.tilesX };
     this.#tileSurfaces = stateTarget(this.#tiles.tilesX, this.#tiles.tilesY);
     this.#tileSurface = fullScreenMaterial({
       name: 'LightTileSurfaces',

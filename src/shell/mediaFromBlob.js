@@ -10,6 +10,16 @@
   const originalPlay = mediaProto.play;
   const pendingSources = new WeakMap();
   const pendingTimes = new WeakMap();
+  // The Blob address each element was given, and the last position the page
+  // set on that source.
+  const blobAddresses = new WeakMap();
+  const pageTimes = new WeakMap();
+  // WebKit's media source fails a read that starts at a Blob's very end, and
+  // GStreamer's type finding sometimes asks for one while the bytes are still
+  // arriving: the load then fails as an unsupported source. The same Blob
+  // plays when it is loaded again.
+  const SOURCE_NOT_SUPPORTED = 4;
+  const RELOADS = 3;
   function isLocal(address) {
     try {
       const url = new URL(address, document.baseURI);
@@ -21,6 +31,8 @@
   function setSource(element, address) {
     const text = String(address);
     pendingTimes.delete(element);
+    pageTimes.delete(element);
+    blobAddresses.delete(element);
     if (!isLocal(text)) {
       pendingSources.delete(element);
       srcProperty.set.call(element, text);
@@ -35,7 +47,9 @@
       .then((blob) => {
         if (pendingSources.get(element) !== pending) return;
         pendingSources.delete(element);
-        srcProperty.set.call(element, URL.createObjectURL(blob));
+        const blobAddress = URL.createObjectURL(blob);
+        blobAddresses.set(element, blobAddress);
+        srcProperty.set.call(element, blobAddress);
         // A position set while the bytes were on their way applies now.
         if (pendingTimes.has(element)) {
           timeProperty.set.call(element, pendingTimes.get(element));
@@ -62,14 +76,27 @@
       return pendingTimes.has(this) ? pendingTimes.get(this) : timeProperty.get.call(this);
     },
     set(seconds) {
+      pageTimes.set(this, Number(seconds));
       if (pendingSources.has(this)) pendingTimes.set(this, Number(seconds));
       else timeProperty.set.call(this, seconds);
     },
   });
+  function playReloading(element, reloadsLeft) {
+    return originalPlay.call(element).catch((error) => {
+      const blobAddress = blobAddresses.get(element);
+      const failedToLoad = element.error !== null && element.error.code === SOURCE_NOT_SUPPORTED;
+      if (reloadsLeft === 0 || !failedToLoad || blobAddress === undefined || srcProperty.get.call(element) !== blobAddress) {
+        throw error;
+      }
+      srcProperty.set.call(element, blobAddress);
+      if (pageTimes.has(element)) timeProperty.set.call(element, pageTimes.get(element));
+      return playReloading(element, reloadsLeft - 1);
+    });
+  }
   mediaProto.play = function () {
     const pending = pendingSources.get(this);
-    if (!pending) return originalPlay.call(this);
-    return pending.then(() => originalPlay.call(this));
+    if (!pending) return playReloading(this, RELOADS);
+    return pending.then(() => playReloading(this, RELOADS));
   };
   const NativeAudio = window.Audio;
   function Audio(address) {

@@ -14,6 +14,9 @@ class FakeMedia {
   readonly log: string[] = [];
   nativeSource = '';
   nativeTime = 0;
+  error: { code: number } | null = null;
+  /** The next plays that fail, each with this media error code (null: a refusal without a media error). */
+  failures: Array<number | null> = [];
 }
 interface MediaGlobals {
   HTMLMediaElement: { prototype: object };
@@ -37,6 +40,7 @@ function loadWorkaround(): { media: MediaGlobals; fetches: PendingFetch[] } {
     set(this: FakeMedia, address: string) {
       this.nativeSource = address;
       this.nativeTime = 0;
+      this.error = null;
       this.log.push(`src ${address}`);
     },
   });
@@ -53,6 +57,12 @@ function loadWorkaround(): { media: MediaGlobals; fetches: PendingFetch[] } {
   });
   Object.assign(HTMLMediaElement.prototype, {
     play(this: FakeMedia) {
+      if (this.failures.length > 0) {
+        const code = this.failures.shift()!;
+        this.error = code === null ? null : { code };
+        this.log.push(`play failed ${this.nativeSource}`);
+        return Promise.reject(new Error(code === null ? 'NotAllowedError' : 'NotSupportedError'));
+      }
       this.log.push(`play ${this.nativeSource}`);
       return Promise.resolve();
     },
@@ -183,3 +193,51 @@ describe('media sources on the page origin', () => {
     expect(music.log).toEqual([]);
   });
 });
+
+// WebKit sometimes fails to load a Blob it was given (a read at its very end
+// fails while GStreamer finds the type); the same Blob plays when loaded again.
+describe('a Blob source that fails to load', () => {
+  const SOURCE_NOT_SUPPORTED = 4;
+  const NETWORK = 2;
+  const blob = `blob:${MUSIC}`;
+  const reload = [`play failed ${blob}`, `src ${blob}`, 'time 7'];
+
+  it.each([
+    ['plays after one reload, at the position the page set last', [SOURCE_NOT_SUPPORTED], [...reload, `play ${blob}`], 'played'],
+    [
+      'gives up after three reloads',
+      [SOURCE_NOT_SUPPORTED, SOURCE_NOT_SUPPORTED, SOURCE_NOT_SUPPORTED, SOURCE_NOT_SUPPORTED],
+      [...reload, ...reload, ...reload, `play failed ${blob}`],
+      'NotSupportedError',
+    ],
+    ['is not reloaded after another media error', [NETWORK], [`play failed ${blob}`], 'NotSupportedError'],
+    ['is not reloaded when play is refused without a media error', [null], [`play failed ${blob}`], 'NotAllowedError'],
+  ])('%s', async (_, failures, expected, outcome) => {
+    const { media, fetches } = loadWorkaround();
+    const music = new media.Audio('./deduv.mp3');
+    const element = music as unknown as HTMLMediaElement;
+    await fetches[0].answer();
+    element.currentTime = 3;
+    element.currentTime = 7;
+    music.failures = [...failures];
+    music.log.length = 0;
+    const result = await element.play().then(
+      () => 'played',
+      (error: Error) => error.message,
+    );
+    expect(result).toBe(outcome);
+    expect(music.log).toEqual(expected);
+  });
+
+  it('is not reloaded once the page has given the element another source', async () => {
+    const { media, fetches } = loadWorkaround();
+    const music = new media.Audio('./deduv.mp3');
+    const element = music as unknown as HTMLMediaElement;
+    await fetches[0].answer();
+    element.src = 'https://elsewhere.example/a.mp3';
+    music.failures = [SOURCE_NOT_SUPPORTED];
+    await expect(element.play()).rejects.toThrow('NotSupportedError');
+    expect(music.log).toEqual([`src ${blob}`, 'src https://elsewhere.example/a.mp3', 'play failed https://elsewhere.example/a.mp3']);
+  });
+});
+

@@ -206,13 +206,26 @@ export class ProxyPlacement {
     const world = this.#worldAt(depth);
     local.compose(proxy.position, quaternion.setFromEuler(proxy.rotation), proxy.scale);
     world.multiplyMatrices(parentWorld, local);
+    this.#placeOwn(proxy, world);
+    const lampParts = proxy.lampParts;
+    if (lampParts !== null) {
+      // Shared parts: the same product with their local matrix, made once.
+      const { parts, locals } = lampParts;
+      const partWorld = this.#worldAt(depth + 1);
+      for (let i = 0; i < parts.length; i++) this.#placeOwn(parts[i], partWorld.multiplyMatrices(world, locals[i]));
+      return;
+    }
+    for (const child of proxy.children) this.place(child, world, depth + 1);
+  }
+
+  /** Lists the proxy's own instance and light, not its children's. */
+  #placeOwn(proxy: ProxyObject, world: Matrix4): void {
     if (proxy.kind !== null) this.#listOf(proxy.kind, proxy.material).add(world, proxy.material);
     const light = proxy.light;
     if (light !== null) {
       const radius = staticLightRadiusPerIntensity * light.intensity;
       this.lights.addAt(world, radius, light.color, light.intensity, light.flickerIntensity);
     }
-    for (const child of proxy.children) this.place(child, world, depth + 1);
   }
 
   #listOf(kind: ProxyKind, material: ProxyMaterial): PlacedProxies {

@@ -3,7 +3,9 @@
 // give each four matrices, a quaternion and two change callbacks up front,
 // which made them half the cost of generating the city. A lamp root makes
 // those the first time something reads them, from its position, rotation and
-// scale and its parent's world matrix, as three.js's matrix update would.
+// scale and its parent's world matrix, as three.js's matrix update would; its
+// layers, animations and user data likewise, and its list of children when a
+// child is added (until then it reads as one shared, frozen empty list).
 import { Layers, MathUtils, Matrix3, Matrix4, Object3D, Quaternion, Vector3, type Euler } from 'three';
 
 /**
@@ -35,21 +37,22 @@ class LampRoot extends Object3D {
     this.name = '';
     fields.type = 'Object3D';
     this.parent = null;
-    fields.children = [];
     fields.position = position;
     fields.rotation = rotation;
     fields.scale = scale;
     this.matrixAutoUpdate = Object3D.DEFAULT_MATRIX_AUTO_UPDATE;
     this.matrixWorldAutoUpdate = Object3D.DEFAULT_MATRIX_WORLD_AUTO_UPDATE;
     this.matrixWorldNeedsUpdate = false;
-    this.layers = new Layers();
     this.visible = true;
     this.castShadow = false;
     this.receiveShadow = false;
     this.frustumCulled = true;
     this.renderOrder = 0;
-    this.animations = [];
-    this.userData = {};
+  }
+
+  override add(...objects: Object3D[]): this {
+    if (!Object.prototype.hasOwnProperty.call(this, 'children')) settle(this, 'children', []);
+    return super.add(...objects);
   }
 
   // Until its matrices are made there is nothing to update: they will be made
@@ -91,7 +94,22 @@ const made = {
   },
   modelViewMatrix: () => new Matrix4(),
   normalMatrix: () => new Matrix3(),
+  layers: () => new Layers(),
+  animations: () => [],
+  userData: () => ({}),
 } satisfies Record<string, (node: LampRoot) => unknown>;
+
+/** The children of every lamp root that has none: `add` gives a root a list of its own. */
+const noChildren: readonly Object3D[] = Object.freeze([]);
+
+Object.defineProperty(LampRoot.prototype, 'children', {
+  configurable: true,
+  enumerable: true,
+  get: () => noChildren,
+  set(this: LampRoot, value: Object3D[]) {
+    settle(this, 'children', value);
+  },
+});
 
 for (const [key, make] of Object.entries(made)) {
   Object.defineProperty(LampRoot.prototype, key, {

@@ -16,9 +16,7 @@ let nextId = -1;
 
 /** Makes an empty lamp root at the origin; like three.js's constructor, it draws the four values of its uuid. */
 export function makeLampRoot(position: Vector3, rotation: Euler, scale: Vector3): Object3D {
-  const node = Object.create(LampRoot.prototype) as LampRoot;
-  node.init(position, rotation, scale);
-  return node;
+  return new LampRootFields(position, rotation, scale);
 }
 
 /** Whether a lamp root's matrices have been made; the world matrix is made after the local one. */
@@ -28,28 +26,6 @@ export function hasMatrices(node: Object3D): boolean {
 
 /** Never constructed: `makeLampRoot` gives it the fields three.js's constructor would. */
 class LampRoot extends Object3D {
-  init(position: Vector3, rotation: Euler, scale: Vector3): void {
-    // The fields in three.js's order, so that every lamp root has one shape.
-    const fields = this as unknown as Record<string, unknown>;
-    fields.isObject3D = true;
-    Object.defineProperty(this, 'id', { value: nextId-- });
-    fields.uuid = MathUtils.generateUUID();
-    this.name = '';
-    fields.type = 'Object3D';
-    this.parent = null;
-    fields.position = position;
-    fields.rotation = rotation;
-    fields.scale = scale;
-    this.matrixAutoUpdate = Object3D.DEFAULT_MATRIX_AUTO_UPDATE;
-    this.matrixWorldAutoUpdate = Object3D.DEFAULT_MATRIX_WORLD_AUTO_UPDATE;
-    this.matrixWorldNeedsUpdate = false;
-    this.visible = true;
-    this.castShadow = false;
-    this.receiveShadow = false;
-    this.frustumCulled = true;
-    this.renderOrder = 0;
-  }
-
   override add(...objects: Object3D[]): this {
     if (!Object.prototype.hasOwnProperty.call(this, 'children')) settle(this, 'children', []);
     return super.add(...objects);
@@ -70,6 +46,32 @@ class LampRoot extends Object3D {
     else if (updateParents && this.parent !== null) this.parent.updateWorldMatrix(true, false);
   }
 }
+
+/**
+ * Makes a lamp root with three.js's fields in three.js's order, so that every
+ * lamp root has one shape. A constructor of its own (not Object.create) lets
+ * the engine size the object for these fields at once.
+ */
+const LampRootFields = function (this: Record<string, unknown>, position: Vector3, rotation: Euler, scale: Vector3) {
+  this.isObject3D = true;
+  Object.defineProperty(this, 'id', { value: nextId-- });
+  this.uuid = MathUtils.generateUUID();
+  this.name = '';
+  this.type = 'Object3D';
+  this.parent = null;
+  this.position = position;
+  this.rotation = rotation;
+  this.scale = scale;
+  this.matrixAutoUpdate = Object3D.DEFAULT_MATRIX_AUTO_UPDATE;
+  this.matrixWorldAutoUpdate = Object3D.DEFAULT_MATRIX_WORLD_AUTO_UPDATE;
+  this.matrixWorldNeedsUpdate = false;
+  this.visible = true;
+  this.castShadow = false;
+  this.receiveShadow = false;
+  this.frustumCulled = true;
+  this.renderOrder = 0;
+} as unknown as new (position: Vector3, rotation: Euler, scale: Vector3) => LampRoot;
+LampRootFields.prototype = LampRoot.prototype;
 
 /** Gives the node an own field with this value, in place of the prototype's accessor; a write does the same. */
 function settle<T>(node: object, key: string, value: T): T {

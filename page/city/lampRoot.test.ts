@@ -1,4 +1,4 @@
-import { AnimationClip, Euler, Group, LoadingManager, Object3D, Quaternion, Vector3, type WebGLRenderer } from 'three';
+import { AnimationClip, Euler, Group, LoadingManager, MathUtils, Object3D, Quaternion, Vector3, type WebGLRenderer } from 'three';
 import type { ISheet } from '@theatre/core';
 import { describe, expect, it, vi } from 'vitest';
 import { MainCamera } from '../playback/mainCamera';
@@ -80,6 +80,22 @@ describe('makeLampRoot', () => {
     node.remove(first);
     expect(node.children).toEqual([second]);
     expect(root().remove(first).children).toEqual([]);
+  });
+
+  it.each([
+    ['the show seed', new SeededRandom()],
+    ['draws at the ends of [0, 1)', { next: (() => { let k = 0; return () => [0, 0.9999999999, 0.5, 2 ** -32][k++ % 4]; })() }],
+  ])('draws its uuid as three.js does, with %s, for thousands of roots', (_, source) => {
+    // Each root draws four values; three.js makes its uuid of the same four.
+    const values = Array.from({ length: 4 * 3000 }, () => source.next());
+    let next = 0;
+    vi.spyOn(Math, 'random').mockImplementation(() => values[next++]);
+    const roots = Array.from({ length: 3000 }, root);
+    expect(next).toBe(values.length);
+    next = 0;
+    const expected = roots.map(() => MathUtils.generateUUID());
+    vi.restoreAllMocks();
+    expect(roots.map((node) => node.uuid)).toEqual(expected);
   });
 
   it('keeps rotation and quaternion in step once made, both ways', () => {

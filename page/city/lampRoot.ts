@@ -5,14 +5,18 @@
 // those the first time something reads them, from its position, rotation and
 // scale and its parent's world matrix, as three.js's matrix update would; its
 // layers, animations and user data likewise, and its list of children when a
-// child is added (until then it reads as one shared, frozen empty list).
-import { Layers, MathUtils, Matrix3, Matrix4, Object3D, Quaternion, Vector3, type Euler } from 'three';
+// child is added (until then it reads as one shared, frozen empty list), and
+// its uuid string from the four values it drew when it was made.
+import { Layers, Matrix3, Matrix4, Object3D, Quaternion, Vector3, type Euler } from 'three';
 
 /**
  * Lamp roots are numbered down from −1: three.js numbers its own nodes up
  * from 0 with a counter of its own, so both stay unique.
  */
 let nextId = -1;
+
+/** The four words of each lamp root's uuid, root −id − 1 at 4 × (−id − 1), as three.js draws them. */
+let uuidWords = new Int32Array(4 * 1024);
 
 /** Makes an empty lamp root at the origin; like three.js's constructor, it draws the four values of its uuid. */
 export function makeLampRoot(position: Vector3, rotation: Euler, scale: Vector3): Object3D {
@@ -54,8 +58,9 @@ class LampRoot extends Object3D {
  */
 const LampRootFields = function (this: Record<string, unknown>, position: Vector3, rotation: Euler, scale: Vector3) {
   this.isObject3D = true;
-  Object.defineProperty(this, 'id', { value: nextId-- });
-  this.uuid = MathUtils.generateUUID();
+  const id = nextId--;
+  Object.defineProperty(this, 'id', { value: id });
+  drawUuid(-id - 1);
   this.name = '';
   this.type = 'Object3D';
   this.parent = null;
@@ -72,6 +77,31 @@ const LampRootFields = function (this: Record<string, unknown>, position: Vector
   this.renderOrder = 0;
 } as unknown as new (position: Vector3, rotation: Euler, scale: Vector3) => LampRoot;
 LampRootFields.prototype = LampRoot.prototype;
+
+/** Draws the four words of root `index`'s uuid as three.js's `generateUUID` does. */
+function drawUuid(index: number): void {
+  if (4 * index >= uuidWords.length) {
+    const grown = new Int32Array(2 * uuidWords.length);
+    grown.set(uuidWords);
+    uuidWords = grown;
+  }
+  for (let w = 4 * index; w < 4 * index + 4; w++) uuidWords[w] = (Math.random() * 0xffffffff) | 0;
+}
+
+/** Two lowercase hex digits per byte value. */
+const hexPairs = Array.from({ length: 256 }, (_, byte) => byte.toString(16).padStart(2, '0'));
+
+/** The uuid string three.js's `generateUUID` makes of these words: a version 4 uuid, lowercase. */
+function uuidOf(index: number): string {
+  const at = 4 * index;
+  const [d0, d1, d2, d3] = [uuidWords[at], uuidWords[at + 1], uuidWords[at + 2], uuidWords[at + 3]];
+  const hex = (word: number, shift: number, mask = 0xff, set = 0): string => hexPairs[((word >> shift) & mask) | set];
+  return (
+    `${hex(d0, 0)}${hex(d0, 8)}${hex(d0, 16)}${hex(d0, 24)}-${hex(d1, 0)}${hex(d1, 8)}-` +
+    `${hex(d1, 16, 0x0f, 0x40)}${hex(d1, 24)}-${hex(d2, 0, 0x3f, 0x80)}${hex(d2, 8)}-` +
+    `${hex(d2, 16)}${hex(d2, 24)}${hex(d3, 0)}${hex(d3, 8)}${hex(d3, 16)}${hex(d3, 24)}`
+  );
+}
 
 /** Gives the node an own field with this value, in place of the prototype's accessor; a write does the same. */
 function settle<T>(node: object, key: string, value: T): T {
@@ -99,6 +129,7 @@ const made = {
   layers: () => new Layers(),
   animations: () => [],
   userData: () => ({}),
+  uuid: (node: LampRoot) => uuidOf(-node.id - 1),
 } satisfies Record<string, (node: LampRoot) => unknown>;
 
 /** The children of every lamp root that has none: `add` gives a root a list of its own. */

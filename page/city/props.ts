@@ -111,7 +111,7 @@ export class ProxyObject {
 /**
  * A lamp's bulb (with its light) and pole, shared by every lamp of one colour
  * and size: their local matrices come out of the same compose as a proxy's,
- * once for all lamps.
+ * once for all lamps. Shared records stay as they are: they are frozen.
  */
 export class LampParts {
   /** Bulb, then pole, as a lamp adds them. */
@@ -126,6 +126,12 @@ export class LampParts {
     this.locals = this.parts.map(({ position, rotation, scale }) =>
       new Matrix4().compose(position, new Quaternion().setFromEuler(rotation), scale),
     );
+    for (const part of this.parts) {
+      const { material, light } = part;
+      const records = [part, part.position, part.rotation, part.scale, material, material.color, material.emissive];
+      for (const record of light === null ? records : [...records, light, light.color]) Object.freeze(record);
+    }
+    Object.freeze(this.parts);
   }
 
   /** Own copies of the parts, for a lamp whose children are asked for. */

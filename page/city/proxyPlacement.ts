@@ -16,30 +16,62 @@ class Float32List {
   #length = 0;
 
   push(value: number): void {
-    this.#room(1)[this.#length++] = value;
+    if (this.#length === this.#values.length) this.#grow(1);
+    this.#values[this.#length++] = value;
   }
 
   pushColor(color: Color): void {
-    color.toArray(this.#room(3), this.#length);
+    this.#room(3);
+    color.toArray(this.#values, this.#length);
     this.#length += 3;
   }
 
   pushMatrix(matrix: Matrix4): void {
-    matrix.toArray(this.#room(16), this.#length);
+    this.#room(16);
+    matrix.toArray(this.#values, this.#length);
     this.#length += 16;
+  }
+
+  pushAll(values: Float32Array): void {
+    this.#room(values.length);
+    this.#values.set(values, this.#length);
+    this.#length += values.length;
   }
 
   toArray(): Float32Array {
     return this.#values.slice(0, this.#length);
   }
 
-  #room(count: number): Float32Array {
-    if (this.#length + count > this.#values.length) {
-      const grown = new Float32Array(Math.max(2 * this.#values.length, this.#length + count));
-      grown.set(this.#values);
-      this.#values = grown;
+  #room(count: number): void {
+    if (this.#length + count > this.#values.length) this.#grow(count);
+  }
+
+  #grow(count: number): void {
+    const grown = new Float32Array(Math.max(2 * this.#values.length, this.#length + count));
+    grown.set(this.#values);
+    this.#values = grown;
+  }
+}
+
+/**
+ * Appends to each list the values its attribute names in the material record:
+ * a number as one float, a colour as linear r, g, b, the rest of the row 0.
+ */
+function pushValues(lists: readonly Float32List[], attributes: readonly InstanceAttribute[], material: ProxyMaterial): void {
+  const record = material as unknown as Record<string, unknown>;
+  for (let a = 0; a < attributes.length; a++) {
+    const { name, size } = attributes[a];
+    const values = lists[a];
+    const value = record[name];
+    let written = 0;
+    if (typeof value === 'number') {
+      values.push(value);
+      written = 1;
+    } else if (size >= 3 && isColor(value)) {
+      values.pushColor(value);
+      written = 3;
     }
-    return this.#values;
+    for (; written < size; written++) values.push(0);
   }
 }
 
@@ -54,6 +86,8 @@ export class PlacedProxies {
   #count = 0;
   readonly #matrices = new Float32List();
   readonly #values: Float32List[];
+  /** The attribute rows of shared material records, read once each. */
+  readonly #sharedRows = new Map<ProxyMaterial, Float32Array[]>();
 
   constructor(first: ProxyMaterial) {
     this.customShader = first.customShader;
@@ -73,22 +107,21 @@ export class PlacedProxies {
   add(matrixWorld: Matrix4, material: ProxyMaterial): void {
     this.#count++;
     this.#matrices.pushMatrix(matrixWorld);
-    const record = material as unknown as Record<string, unknown>;
-    const attributes = this.attributes;
-    for (let a = 0; a < attributes.length; a++) {
-      const { name, size } = attributes[a];
-      const values = this.#values[a];
-      const value = record[name];
-      let written = 0;
-      if (typeof value === 'number') {
-        values.push(value);
-        written = 1;
-      } else if (size >= 3 && isColor(value)) {
-        values.pushColor(value);
-        written = 3;
-      }
-      for (; written < size; written++) values.push(0);
+    pushValues(this.#values, this.attributes, material);
+  }
+
+  /** As `add`, for a material record that many proxies share and that stays as it is: its values are read once. */
+  addShared(matrixWorld: Matrix4, material: ProxyMaterial): void {
+    let rows = this.#sharedRows.get(material);
+    if (rows === undefined) {
+      const lists = this.attributes.map(() => new Float32List());
+      pushValues(lists, this.attributes, material);
+      rows = lists.map((list) => list.toArray());
+      this.#sharedRows.set(material, rows);
     }
+    this.#count++;
+    this.#matrices.pushMatrix(matrixWorld);
+    for (let a = 0; a < rows.length; a++) this.#values[a].pushAll(rows[a]);
   }
 
   /** 16 floats per instance, column by column. */
@@ -206,21 +239,25 @@ export class ProxyPlacement {
     const world = this.#worldAt(depth);
     local.compose(proxy.position, quaternion.setFromEuler(proxy.rotation), proxy.scale);
     world.multiplyMatrices(parentWorld, local);
-    this.#placeOwn(proxy, world);
+    this.#placeOwn(proxy, world, false);
     const lampParts = proxy.lampParts;
     if (lampParts !== null) {
       // Shared parts: the same product with their local matrix, made once.
       const { parts, locals } = lampParts;
       const partWorld = this.#worldAt(depth + 1);
-      for (let i = 0; i < parts.length; i++) this.#placeOwn(parts[i], partWorld.multiplyMatrices(world, locals[i]));
+      for (let i = 0; i < parts.length; i++) this.#placeOwn(parts[i], partWorld.multiplyMatrices(world, locals[i]), true);
       return;
     }
     for (const child of proxy.children) this.place(child, world, depth + 1);
   }
 
-  /** Lists the proxy's own instance and light, not its children's. */
-  #placeOwn(proxy: ProxyObject, world: Matrix4): void {
-    if (proxy.kind !== null) this.#listOf(proxy.kind, proxy.material).add(world, proxy.material);
+  /** Lists the proxy's own instance and light, not its children's; a shared part's material is read once. */
+  #placeOwn(proxy: ProxyObject, world: Matrix4, shared: boolean): void {
+    if (proxy.kind !== null) {
+      const list = this.#listOf(proxy.kind, proxy.material);
+      if (shared) list.addShared(world, proxy.material);
+      else list.add(world, proxy.material);
+    }
     const light = proxy.light;
     if (light !== null) {
       const radius = staticLightRadiusPerIntensity * light.intensity;

@@ -54,12 +54,13 @@ class LampRoot extends Object3D {
 /**
  * Makes a lamp root with three.js's fields in three.js's order, so that every
  * lamp root has one shape. A constructor of its own (not Object.create) lets
- * the engine size the object for these fields at once.
+ * the engine size the object for these fields at once. The id is a plain field
+ * (three.js defines a read-only one, a slow path the engine takes per node).
  */
 const LampRootFields = function (this: Record<string, unknown>, position: Vector3, rotation: Euler, scale: Vector3) {
   this.isObject3D = true;
   const id = nextId--;
-  Object.defineProperty(this, 'id', { value: id });
+  this.id = id;
   drawUuid(-id - 1);
   this.name = '';
   this.type = 'Object3D';

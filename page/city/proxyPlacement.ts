@@ -10,13 +10,21 @@ import type { CitySurfaceMaterial } from './surfaceMaterials';
 /** A lamp light volume's radius per unit of intensity, before its ancestors' scales. */
 export const staticLightRadiusPerIntensity = 4;
 
-/** Float32 values appended one instance at a time. */
+/**
+ * Float32 values appended one instance at a time, in chunks that are never
+ * copied while the list grows (each as large as all before it), and joined
+ * into one array of the exact length when asked for.
+ */
 class Float32List {
+  /** Full chunks, in order. */
+  readonly #full: Float32Array[] = [];
+  #fullLength = 0;
+  /** The chunk being filled, and how much of it is. */
   #values = new Float32Array(1024);
   #length = 0;
 
   push(value: number): void {
-    if (this.#length === this.#values.length) this.#grow(1);
+    if (this.#length === this.#values.length) this.#nextChunk(1);
     this.#values[this.#length++] = value;
   }
 
@@ -39,17 +47,26 @@ class Float32List {
   }
 
   toArray(): Float32Array {
-    return this.#values.slice(0, this.#length);
+    const joined = new Float32Array(this.#fullLength + this.#length);
+    let at = 0;
+    for (const chunk of this.#full) {
+      joined.set(chunk, at);
+      at += chunk.length;
+    }
+    joined.set(this.#values.subarray(0, this.#length), at);
+    return joined;
   }
 
+  /** Makes room for `count` values in a row in the current chunk. */
   #room(count: number): void {
-    if (this.#length + count > this.#values.length) this.#grow(count);
+    if (this.#length + count > this.#values.length) this.#nextChunk(count);
   }
 
-  #grow(count: number): void {
-    const grown = new Float32Array(Math.max(2 * this.#values.length, this.#length + count));
-    grown.set(this.#values);
-    this.#values = grown;
+  #nextChunk(count: number): void {
+    this.#full.push(this.#values.subarray(0, this.#length));
+    this.#fullLength += this.#length;
+    this.#values = new Float32Array(Math.max(this.#fullLength, count));
+    this.#length = 0;
   }
 }
 

@@ -15,7 +15,7 @@ import { Layers, Matrix3, Matrix4, Object3D, Quaternion, Vector3, type Euler } f
  */
 let nextId = -1;
 
-/** The four words of each lamp root's uuid, root −id − 1 at 4 × (−id − 1), as three.js draws them. */
+/** The four words of every lamp root's uuid as three.js draws them, those of root −id − 1 from 4 × (−id − 1) on. */
 let uuidWords = new Int32Array(4 * 1024);
 
 /** Makes an empty lamp root at the origin; like three.js's constructor, it draws the four values of its uuid. */
@@ -28,7 +28,7 @@ export function hasMatrices(node: Object3D): boolean {
   return Object.prototype.hasOwnProperty.call(node, 'matrix');
 }
 
-/** Never constructed: `makeLampRoot` gives it the fields three.js's constructor would. */
+/** Never constructed itself: `LampRootFields` makes its instances with the fields three.js's constructor would. */
 class LampRoot extends Object3D {
   override add(...objects: Object3D[]): this {
     if (!Object.prototype.hasOwnProperty.call(this, 'children')) settle(this, 'children', []);

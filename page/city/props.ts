@@ -2,6 +2,7 @@
 // props built from them. Proxies are plain records, not scene nodes: once the
 // city is placed, their world matrices go straight into the instance arrays of
 // one instanced mesh per kind and surface material (see proxyPlacement.ts).
+// The tens of thousands of lamps share their bulb and pole records.
 import { Color, Euler, Group, Matrix4, type Object3D, Quaternion, Vector3 } from 'three';
 import { makeLampRoot } from './lampRoot';
 import { POINT_LIGHT_OBJECTS, skipObjectIds } from '../render/objectIds';
@@ -220,7 +221,7 @@ function skipBulbIds(): void {
 /** A warm street lamp 5 high; the colour costs one random draw, between the pole's id and the bulb's. */
 export function makeStreetLamp(): ProxyObject {
   const root = makeProxy();
-  skipObjectIds(1);
+  skipObjectIds(1); // the pole's
   const parts = Math.random() > 0.5 ? warmWhiteLamp : warmOrangeLamp;
   skipBulbIds();
   return root.holdLampParts(parts);
@@ -229,7 +230,7 @@ export function makeStreetLamp(): ProxyObject {
 /** A red warning lamp; draws no random value. */
 export function makeRedLamp(): ProxyObject {
   const root = makeProxy();
-  skipObjectIds(1);
+  skipObjectIds(1); // the pole's
   skipBulbIds();
   return root.holdLampParts(redLamp);
 }

@@ -15,8 +15,14 @@ import { Layers, Matrix3, Matrix4, Object3D, Quaternion, Vector3, type Euler } f
  */
 let nextId = -1;
 
-/** The four words of every lamp root's uuid as three.js draws them, those of root −id − 1 from 4 × (−id − 1) on. */
-let uuidWords = new Int32Array(4 * 1024);
+/**
+ * The four words of lamp roots' uuids as three.js draws them, kept in shared
+ * blocks: each root holds its block and where its words start, so a block
+ * lives as long as its roots do.
+ */
+const UUID_BLOCK_ROOTS = 1024;
+let uuidBlock = new Int32Array(4 * UUID_BLOCK_ROOTS);
+let uuidBlockUsed = 0;
 
 /** Makes an empty lamp root at the origin; like three.js's constructor, it draws the four values of its uuid. */
 export function makeLampRoot(position: Vector3, rotation: Euler, scale: Vector3): Object3D {
@@ -30,6 +36,10 @@ export function hasMatrices(node: Object3D): boolean {
 
 /** Never constructed itself: `LampRootFields` makes its instances with the fields three.js's constructor would. */
 class LampRoot extends Object3D {
+  /** The block that holds this root's uuid words, and where they start. */
+  declare uuidWords: Int32Array;
+  declare uuidAt: number;
+
   override add(...objects: Object3D[]): this {
     if (!Object.prototype.hasOwnProperty.call(this, 'children')) settle(this, 'children', []);
     return super.add(...objects);
@@ -61,7 +71,14 @@ const LampRootFields = function (this: Record<string, unknown>, position: Vector
   this.isObject3D = true;
   const id = nextId--;
   this.id = id;
-  drawUuid(-id - 1);
+  if (uuidBlockUsed === uuidBlock.length) {
+    uuidBlock = new Int32Array(4 * UUID_BLOCK_ROOTS);
+    uuidBlockUsed = 0;
+  }
+  this.uuidWords = uuidBlock;
+  this.uuidAt = uuidBlockUsed;
+  drawUuid(uuidBlock, uuidBlockUsed);
+  uuidBlockUsed += 4;
   this.name = '';
   this.type = 'Object3D';
   this.parent = null;
@@ -79,23 +96,17 @@ const LampRootFields = function (this: Record<string, unknown>, position: Vector
 } as unknown as new (position: Vector3, rotation: Euler, scale: Vector3) => LampRoot;
 LampRootFields.prototype = LampRoot.prototype;
 
-/** Draws the four words of root `index`'s uuid as three.js's `generateUUID` does. */
-function drawUuid(index: number): void {
-  if (4 * index >= uuidWords.length) {
-    const grown = new Int32Array(2 * uuidWords.length);
-    grown.set(uuidWords);
-    uuidWords = grown;
-  }
-  for (let w = 4 * index; w < 4 * index + 4; w++) uuidWords[w] = (Math.random() * 0xffffffff) | 0;
+/** Draws the four words of a uuid into `words` from `at` on, as three.js's `generateUUID` does. */
+function drawUuid(words: Int32Array, at: number): void {
+  for (let w = at; w < at + 4; w++) words[w] = (Math.random() * 0xffffffff) | 0;
 }
 
 /** Two lowercase hex digits per byte value. */
 const hexPairs = Array.from({ length: 256 }, (_, byte) => byte.toString(16).padStart(2, '0'));
 
 /** The uuid string three.js's `generateUUID` makes of these words: a version 4 uuid, lowercase. */
-function uuidOf(index: number): string {
-  const at = 4 * index;
-  const [d0, d1, d2, d3] = [uuidWords[at], uuidWords[at + 1], uuidWords[at + 2], uuidWords[at + 3]];
+function uuidOf(words: Int32Array, at: number): string {
+  const [d0, d1, d2, d3] = [words[at], words[at + 1], words[at + 2], words[at + 3]];
   const hex = (word: number, shift: number, mask = 0xff, set = 0): string => hexPairs[((word >> shift) & mask) | set];
   return (
     `${hex(d0, 0)}${hex(d0, 8)}${hex(d0, 16)}${hex(d0, 24)}-${hex(d1, 0)}${hex(d1, 8)}-` +
@@ -130,7 +141,7 @@ const made = {
   layers: () => new Layers(),
   animations: () => [],
   userData: () => ({}),
-  uuid: (node: LampRoot) => uuidOf(-node.id - 1),
+  uuid: (node: LampRoot) => uuidOf(node.uuidWords, node.uuidAt),
 } satisfies Record<string, (node: LampRoot) => unknown>;
 
 /** The children of every lamp root that has none: `add` gives a root a list of its own. */

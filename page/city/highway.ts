@@ -2,7 +2,6 @@
 // spline, lamps along both sides, a swept deck, and the pillars under it.
 import {
   CatmullRomCurve3,
-  ExtrudeGeometry,
   Mesh,
   MeshPhysicalMaterial,
   Shape,
@@ -12,6 +11,7 @@ import {
 import { deckHalfThickness, highwayHalfWidth, railHalfWidth, railOffset } from './cityConstants';
 import { rectDistance, type PlanPoint } from './planRect';
 import { makeCylinderProxy, makeStreetLamp, PropGroup, type ProxyObject } from './props';
+import { sweepProfile } from './sweptProfile';
 
 /** A sample of a highway's centre line in the plan, with the deck's height there. */
 export interface HighwayPoint extends PlanPoint {
@@ -143,7 +143,7 @@ export function buildHighway(width: number, height: number, t = new Vector2(1, 0
   }
 
   const shape = new Shape(deckProfile as Vector2[]);
-  const geometry = new ExtrudeGeometry(shape, { steps: deckSteps, bevelEnabled: false, extrudePath: path });
+  const geometry = sweepProfile(shape, path, deckSteps);
   const material = new MeshPhysicalMaterial({ color: 0xffffff, roughness: 1, metalness: 0 });
   obj.add(new Mesh(geometry, material));
 

@@ -1,4 +1,4 @@
-import { Euler, Group, LoadingManager, Object3D, Quaternion, Vector3, type WebGLRenderer } from 'three';
+import { AnimationClip, Euler, Group, LoadingManager, MathUtils, Object3D, Quaternion, Vector3, type WebGLRenderer } from 'three';
 import type { ISheet } from '@theatre/core';
 import { describe, expect, it, vi } from 'vitest';
 import { MainCamera } from '../playback/mainCamera';
@@ -52,6 +52,50 @@ describe('makeLampRoot', () => {
     expect([a.id, b.id]).not.toContain(new Object3D().id);
     expect(a.uuid).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
     expect(a.uuid).not.toBe(b.uuid);
+  });
+
+  it.each([
+    ['layers', (n: Object3D) => n.layers.enable(3), (n: Object3D) => n.layers.isEnabled(3)],
+    ['user data', (n: Object3D) => void (n.userData.mark = 1), (n: Object3D) => n.userData.mark === 1],
+    ['animations', (n: Object3D) => void n.animations.push(new AnimationClip()), (n: Object3D) => n.animations.length === 1],
+    ['children', (n: Object3D) => void n.add(new Object3D()), (n: Object3D) => n.children.length === 1],
+  ])('gives each root %s of its own, made when first used', (_, change, changed) => {
+    const [a, b] = [root(), root()];
+    expect(changed(a)).toBe(false);
+    change(a);
+    expect([changed(a), changed(b), changed(root())]).toEqual([true, false, false]);
+    expect(changed(new Object3D().copy(a))).toBe(true);
+  });
+
+  it('adopts added children as three.js does: parent, order, events, removal', () => {
+    const node = root();
+    const [first, second] = [new Object3D(), new Object3D()];
+    const events: string[] = [];
+    node.addEventListener('childadded', ({ child }) => events.push(`added ${child === first ? 'first' : 'second'}`));
+    first.addEventListener('added', () => events.push('first told'));
+    node.add(first, second);
+    expect(node.children).toEqual([first, second]);
+    expect([first.parent, second.parent]).toEqual([node, node]);
+    expect(events).toEqual(['first told', 'added first', 'added second']);
+    node.remove(first);
+    expect(node.children).toEqual([second]);
+    expect(root().remove(first).children).toEqual([]);
+  });
+
+  it.each([
+    ['the show seed', new SeededRandom()],
+    ['draws at the ends of [0, 1)', { next: (() => { let k = 0; return () => [0, 0.9999999999, 0.5, 2 ** -32][k++ % 4]; })() }],
+  ])('draws its uuid as three.js does, with %s, for thousands of roots', (_, source) => {
+    // Each root draws four values; three.js makes its uuid of the same four.
+    const values = Array.from({ length: 4 * 3000 }, () => source.next());
+    let next = 0;
+    vi.spyOn(Math, 'random').mockImplementation(() => values[next++]);
+    const roots = Array.from({ length: 3000 }, root);
+    expect(next).toBe(values.length);
+    next = 0;
+    const expected = roots.map(() => MathUtils.generateUUID());
+    vi.restoreAllMocks();
+    expect(roots.map((node) => node.uuid)).toEqual(expected);
   });
 
   it('keeps rotation and quaternion in step once made, both ways', () => {

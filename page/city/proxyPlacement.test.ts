@@ -97,6 +97,29 @@ describe('ProxyPlacement.place', () => {
     expect([placement.spheres?.count, placement.cylinders?.count, placement.lights.count]).toEqual([1, 2, 1]);
   });
 
+  it('places a lamp whose bulb and pole were asked for from its own copies, other lamps from the shared parts', () => {
+    const [changed, untouched] = [makeRedLamp(), makeRedLamp()];
+    const [bulb, pole] = changed.children;
+    bulb.position.y = 7;
+    bulb.material.emissive.setRGB(0.5, 0.25, 0);
+    pole.scale.y = 3;
+    expect(changed.lampParts).toBeNull();
+    expect(untouched.lampParts?.parts.map((part) => part.kind)).toEqual(['sphere', 'cylinder']);
+    // The shared records cannot be changed through one lamp.
+    expect(() => untouched.lampParts?.parts[0].material.emissive.setRGB(1, 1, 1)).toThrow(TypeError);
+
+    const placement = new ProxyPlacement();
+    for (const lamp of [changed, untouched, changed]) placement.place(lamp, new Matrix4());
+    const emissive = placement.spheres!.attributeArray(placement.spheres!.attributes.findIndex((a) => a.name === 'emissive'));
+    const red = untouched.lampParts!.parts[0].material.emissive;
+    expect(Array.from(emissive)).toEqual([...[0.5, 0.25, 0], ...red.toArray(), ...[0.5, 0.25, 0]]);
+    const heightOf = (matrices: Float32Array, i: number): number => matrices[16 * i + 13];
+    expect([0, 1, 2].map((i) => heightOf(placement.spheres!.matrixArray(), i))).toEqual([7, 5, 7]);
+    expect([0, 1, 2].map((i) => heightOf(placement.lights.matrixArray(), i))).toEqual([7, 5, 7]);
+    const poles = placement.cylinders!.matrixArray();
+    expect([0, 1, 2].map((i) => poles[16 * i + 5])).toEqual([3, 5, 3]);
+  });
+
   it.each([
     ['street lamp, full scale', makeStreetLamp, 1, 64],
     ['street lamp, half scale', makeStreetLamp, 0.5, 32],

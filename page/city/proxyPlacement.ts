@@ -10,36 +10,85 @@ import type { CitySurfaceMaterial } from './surfaceMaterials';
 /** A lamp light volume's radius per unit of intensity, before its ancestors' scales. */
 export const staticLightRadiusPerIntensity = 4;
 
-/** Float32 values appended one instance at a time. */
+/**
+ * Float32 values appended one instance at a time, in chunks that are never
+ * copied while the list grows (each as large as all before it), and joined
+ * into one array of the exact length when asked for.
+ */
 class Float32List {
+  /** Full chunks, in order. */
+  readonly #full: Float32Array[] = [];
+  #fullLength = 0;
+  /** The chunk being filled, and how much of it is. */
   #values = new Float32Array(1024);
   #length = 0;
 
   push(value: number): void {
-    this.#room(1)[this.#length++] = value;
+    if (this.#length === this.#values.length) this.#nextChunk(1);
+    this.#values[this.#length++] = value;
   }
 
   pushColor(color: Color): void {
-    color.toArray(this.#room(3), this.#length);
+    this.#room(3);
+    color.toArray(this.#values, this.#length);
     this.#length += 3;
   }
 
   pushMatrix(matrix: Matrix4): void {
-    matrix.toArray(this.#room(16), this.#length);
+    this.#room(16);
+    matrix.toArray(this.#values, this.#length);
     this.#length += 16;
   }
 
-  toArray(): Float32Array {
-    return this.#values.slice(0, this.#length);
+  pushAll(values: Float32Array): void {
+    this.#room(values.length);
+    this.#values.set(values, this.#length);
+    this.#length += values.length;
   }
 
-  #room(count: number): Float32Array {
-    if (this.#length + count > this.#values.length) {
-      const grown = new Float32Array(Math.max(2 * this.#values.length, this.#length + count));
-      grown.set(this.#values);
-      this.#values = grown;
+  toArray(): Float32Array {
+    const joined = new Float32Array(this.#fullLength + this.#length);
+    let at = 0;
+    for (const chunk of this.#full) {
+      joined.set(chunk, at);
+      at += chunk.length;
     }
-    return this.#values;
+    joined.set(this.#values.subarray(0, this.#length), at);
+    return joined;
+  }
+
+  /** Makes room for `count` values in a row in the current chunk. */
+  #room(count: number): void {
+    if (this.#length + count > this.#values.length) this.#nextChunk(count);
+  }
+
+  #nextChunk(count: number): void {
+    this.#full.push(this.#values.subarray(0, this.#length));
+    this.#fullLength += this.#length;
+    this.#values = new Float32Array(Math.max(this.#fullLength, count));
+    this.#length = 0;
+  }
+}
+
+/**
+ * Appends to each list the values its attribute names in the material record:
+ * a number as one float, a colour as linear r, g, b, the rest of the row 0.
+ */
+function pushValues(lists: readonly Float32List[], attributes: readonly InstanceAttribute[], material: ProxyMaterial): void {
+  const record = material as unknown as Record<string, unknown>;
+  for (let a = 0; a < attributes.length; a++) {
+    const { name, size } = attributes[a];
+    const values = lists[a];
+    const value = record[name];
+    let written = 0;
+    if (typeof value === 'number') {
+      values.push(value);
+      written = 1;
+    } else if (size >= 3 && isColor(value)) {
+      values.pushColor(value);
+      written = 3;
+    }
+    for (; written < size; written++) values.push(0);
   }
 }
 
@@ -54,6 +103,8 @@ export class PlacedProxies {
   #count = 0;
   readonly #matrices = new Float32List();
   readonly #values: Float32List[];
+  /** The attribute rows of shared material records, read once each. */
+  readonly #sharedRows = new Map<ProxyMaterial, Float32Array[]>();
 
   constructor(first: ProxyMaterial) {
     this.customShader = first.customShader;
@@ -73,22 +124,21 @@ export class PlacedProxies {
   add(matrixWorld: Matrix4, material: ProxyMaterial): void {
     this.#count++;
     this.#matrices.pushMatrix(matrixWorld);
-    const record = material as unknown as Record<string, unknown>;
-    const attributes = this.attributes;
-    for (let a = 0; a < attributes.length; a++) {
-      const { name, size } = attributes[a];
-      const values = this.#values[a];
-      const value = record[name];
-      let written = 0;
-      if (typeof value === 'number') {
-        values.push(value);
-        written = 1;
-      } else if (size >= 3 && isColor(value)) {
-        values.pushColor(value);
-        written = 3;
-      }
-      for (; written < size; written++) values.push(0);
+    pushValues(this.#values, this.attributes, material);
+  }
+
+  /** As `add`, for a material record that many proxies share and that stays as it is: its values are read once. */
+  addShared(matrixWorld: Matrix4, material: ProxyMaterial): void {
+    let rows = this.#sharedRows.get(material);
+    if (rows === undefined) {
+      const lists = this.attributes.map(() => new Float32List());
+      pushValues(lists, this.attributes, material);
+      rows = lists.map((list) => list.toArray());
+      this.#sharedRows.set(material, rows);
     }
+    this.#count++;
+    this.#matrices.pushMatrix(matrixWorld);
+    for (let a = 0; a < rows.length; a++) this.#values[a].pushAll(rows[a]);
   }
 
   /** 16 floats per instance, column by column. */
@@ -206,13 +256,30 @@ export class ProxyPlacement {
     const world = this.#worldAt(depth);
     local.compose(proxy.position, quaternion.setFromEuler(proxy.rotation), proxy.scale);
     world.multiplyMatrices(parentWorld, local);
-    if (proxy.kind !== null) this.#listOf(proxy.kind, proxy.material).add(world, proxy.material);
+    this.#placeOwn(proxy, world, false);
+    const lampParts = proxy.lampParts;
+    if (lampParts !== null) {
+      // Shared parts: the same product with their local matrix, made once.
+      const { parts, locals } = lampParts;
+      const partWorld = this.#worldAt(depth + 1);
+      for (let i = 0; i < parts.length; i++) this.#placeOwn(parts[i], partWorld.multiplyMatrices(world, locals[i]), true);
+      return;
+    }
+    for (const child of proxy.children) this.place(child, world, depth + 1);
+  }
+
+  /** Lists the proxy's own instance and light, not its children's; a shared part's material is read once. */
+  #placeOwn(proxy: ProxyObject, world: Matrix4, shared: boolean): void {
+    if (proxy.kind !== null) {
+      const list = this.#listOf(proxy.kind, proxy.material);
+      if (shared) list.addShared(world, proxy.material);
+      else list.add(world, proxy.material);
+    }
     const light = proxy.light;
     if (light !== null) {
       const radius = staticLightRadiusPerIntensity * light.intensity;
       this.lights.addAt(world, radius, light.color, light.intensity, light.flickerIntensity);
     }
-    for (const child of proxy.children) this.place(child, world, depth + 1);
   }
 
   #listOf(kind: ProxyKind, material: ProxyMaterial): PlacedProxies {

@@ -1,3 +1,4 @@
+import { createHash } from 'node:crypto';
 import { describe, expect, it } from 'vitest';
 import { SeededRandom } from './seededRandom';
 
@@ -17,5 +18,17 @@ describe('SeededRandom', () => {
       expect(v).toBeLessThan(1);
       expect(Number.isInteger(v * 2 ** 32)).toBe(true);
     }
+  });
+
+  // Digests of the first 200,000 values (as 32-bit words) recorded from the generator as first written.
+  it.each([
+    ['the show seed', [], '0c5356b48437f455d557c7714271e6bdc7b16d7d654ef1ab230c5ecd5696dbf3'],
+    ['all words at 2^32 − 1', [0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff], '3220bddd3345ebefd52a9605609b5e26f6275c07f1e2650a86d715dc7d6bc9c4'],
+    ['words out of range, taken modulo 2^32', [-1, 2 ** 32 + 5, 7.9, 0x80000000], '28838f3b96e5fa52e26540d4e16d97ec6b3a69e045979dfb1adee54101f60a0f'],
+  ])('keeps its long sequence from %s', (_, seed, digest) => {
+    const random = new SeededRandom(...seed);
+    const words = new Uint32Array(200_000);
+    for (let i = 0; i < words.length; i++) words[i] = random.next() * 2 ** 32;
+    expect(createHash('sha256').update(words).digest('hex')).toBe(digest);
   });
 });

@@ -1,26 +1,27 @@
 // Small fast counter generator (four 32-bit words). The page installs one
 // instance as Math.random so the city, the noise and three.js's object ids
-// all come from one reproducible sequence.
+// all come from one reproducible sequence. The words live in a typed array:
+// as object fields, values of 2^30 and more would be boxed anew on every draw,
+// and the city draws some 800,000 values.
 export class SeededRandom {
-  private a: number;
-  private b: number;
-  private c: number;
-  private d: number;
+  readonly #words: Uint32Array;
 
   constructor(a = 123, b = 456, c = 789, d = 101112) {
-    this.a = a >>> 0;
-    this.b = b >>> 0;
-    this.c = c >>> 0;
-    this.d = d >>> 0;
+    // Storing into a Uint32Array reduces modulo 2^32, as `>>> 0` does.
+    this.#words = Uint32Array.of(a, b, c, d);
   }
 
   next(): number {
-    const { a, b, c, d } = this;
+    const words = this.#words;
+    const a = words[0];
+    const b = words[1];
+    const c = words[2];
+    const d = words[3];
     const n = (a + b + d) >>> 0;
-    this.d = (d + 1) >>> 0;
-    this.a = (b ^ (b >>> 9)) >>> 0;
-    this.b = (c + (c << 3)) >>> 0;
-    this.c = (((c << 21) | (c >>> 11)) + n) >>> 0;
+    words[3] = d + 1;
+    words[0] = b ^ (b >>> 9);
+    words[1] = c + (c << 3);
+    words[2] = ((c << 21) | (c >>> 11)) + n;
     return n / 4294967296;
   }
 }

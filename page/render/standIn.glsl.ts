@@ -52,17 +52,19 @@ ${declare('in ')}
 /**
  * Vertex stage of a stand-in: `placeStandIn()` loads the instance and places
  * this corner of a screen quad around the shape's image, like placing a mesh
- * vertex. Needs `instanceInputs` and the uniforms `previousWorldMatrix` and
- * `previousViewMatrix` declared before it. The quad's corners are `position`.xy
- * in {-1, 1}: x along the cylinder's projected axis, y across it.
+ * vertex. Needs `instanceInputs` declared before it. The quad's corners are
+ * `position`.xy in {-1, 1}: x along the cylinder's projected axis, y across it.
  */
 export const standInVertex = /* glsl */ `
 #ifdef USE_STAND_IN
 in uint instanceIndex;
 uniform vec4 standInViewport;
 
-flat out mat4 vObjectMatrix;
-flat out mat4 vPreviousObjectToClip;
+// What the fragments need of the instance, in as few interpolants as hold it
+// (the software rasteriser stores every interpolant of every binned
+// triangle): the object matrix's first three rows (its last is 0, 0, 0, 1)
+// and the inverse of its view-space linear part.
+flat out mat3x4 vObjectRows;
 flat out mat3 vViewToObject;
 
 // Pixel of a view-space point, counted from the viewport's corner.
@@ -77,8 +79,7 @@ mat4 placeStandIn() {
   mat4 M = modelMatrix * instanceMatrix;
   mat4 toView = viewMatrix * M;
   mat3 linear = mat3(toView);
-  vObjectMatrix = M;
-  vPreviousObjectToClip = projectionMatrix * previousViewMatrix * previousWorldMatrix * instanceMatrix;
+  vObjectRows = mat3x4(transpose(M));
   vViewToObject = inverse(linear);
 
   // The shape lies within 'across' of the segment from a to b: around a
@@ -131,11 +132,11 @@ mat4 placeStandIn() {
 export const standInFragment = /* glsl */ `
 #ifdef USE_STAND_IN
 uniform mat4 projectionMatrix;
+uniform mat4 previousViewMatrix;
 uniform vec4 standInViewport;
 uniform mat4 standInProjectionInverse;
 
-flat in mat4 vObjectMatrix;
-flat in mat4 vPreviousObjectToClip;
+flat in mat3x4 vObjectRows;
 flat in mat3 vViewToObject;
 
 vec3 vNormal;
@@ -195,6 +196,7 @@ bool intersectShape(vec3 o, vec3 d, out vec3 hit, out vec3 normal) {
 #endif
 
 void hitStandIn() {
+  mat4 objectMatrix = transpose(mat4(vObjectRows[0], vObjectRows[1], vObjectRows[2], vec4(0.0, 0.0, 0.0, 1.0)));
   vec2 ndc = (gl_FragCoord.xy - standInViewport.xy) / standInViewport.zw * 2.0 - 1.0;
   vec4 nearPoint = standInProjectionInverse * vec4(ndc, -1.0, 1.0);
   vec4 farPoint = standInProjectionInverse * vec4(ndc, 1.0, 1.0);
@@ -202,22 +204,23 @@ void hitStandIn() {
   vec3 direction = normalize(farPoint.xyz / farPoint.w - origin);
   // The ray is taken up again beside the shape's centre, so that object
   // space holds small numbers and keeps its precision.
-  vec3 centre = (viewMatrix * vObjectMatrix[3]).xyz;
+  vec3 centre = (viewMatrix * objectMatrix[3]).xyz;
   vec3 beside = origin + dot(centre - origin, direction) * direction - centre;
   vec3 hit;
   vec3 normal;
   if (!intersectShape(vViewToObject * beside, vViewToObject * direction, hit, normal)) discard;
 
   vPositionOS = hit;
-  vec4 world = vObjectMatrix * vec4(hit, 1.0);
-  vec4 worldNormal = vObjectMatrix * vec4(normal, 0.0);
+  vec4 world = objectMatrix * vec4(hit, 1.0);
+  vec4 worldNormal = objectMatrix * vec4(normal, 0.0);
   vPositionWS = world.xyz;
   vNormalWS = worldNormal.xyz;
   vec4 view = viewMatrix * world;
   vPosition = view.xyz;
   vNormal = (viewMatrix * worldNormal).xyz;
   vPositionCS = projectionMatrix * view;
-  vPreviousPositionCS = vPreviousObjectToClip * vec4(hit, 1.0);
+  // Instances never move: the previous world position is the current one.
+  vPreviousPositionCS = projectionMatrix * (previousViewMatrix * world);
   gl_FragDepth = 0.5 * gl_DepthRange.diff * (vPositionCS.z / vPositionCS.w) + 0.5 * (gl_DepthRange.near + gl_DepthRange.far);
 }
 #endif

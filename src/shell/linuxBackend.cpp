@@ -22,16 +22,24 @@
 namespace velvor {
 namespace {
 
-// The web processes' allocator (glibc, read from the environment they
-// inherit): blocks of 128 KiB and more mapped on their own and unmapped when
-// freed, free memory at the top of the heap given back, two arenas. glibc's
-// default raises both thresholds as large blocks are freed, so the buffers
-// the software renderer takes and frees every frame pile up in the heap: the
-// web process then peaks some 150 MiB higher. What the user set stays.
+// The web processes' memory, set through the environment they inherit. What
+// the user set stays.
+// - glibc's allocator: blocks of 64 KiB and more mapped on their own and
+//   unmapped when freed, free memory at the top of the heap given back, two
+//   arenas. glibc's default raises both thresholds as large blocks are freed,
+//   so the buffers the software renderer takes and frees every frame pile up
+//   in the heap: the web process then peaks some 150 MiB higher. The 64 KiB
+//   step also takes in the renderer's binning blocks (just over 64 KiB
+//   each, taken and freed every frame).
+// - JavaScriptCore's heap: a full collection once the heap has grown by a
+//   quarter rather than doubled (its default below a quarter of the
+//   machine's memory), so the garbage of the frames and of the update ticker
+//   is found sooner.
 constexpr std::pair<const char*, const char*> kWebProcessMemory[] = {
-    {"MALLOC_MMAP_THRESHOLD_", "131072"},
+    {"MALLOC_MMAP_THRESHOLD_", "65536"},
     {"MALLOC_TRIM_THRESHOLD_", "131072"},
     {"MALLOC_ARENA_MAX", "2"},
+    {"JSC_smallHeapGrowthFactor", "1.25"},
 };
 
 void tuneWebProcessMemory() {

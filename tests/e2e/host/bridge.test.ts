@@ -112,8 +112,9 @@ describe('the host with the test page', () => {
     for (const process of web) {
       expect(await environment(process.pid)).toMatchObject({
         MALLOC_ARENA_MAX: '4',
-        MALLOC_MMAP_THRESHOLD_: '131072',
+        MALLOC_MMAP_THRESHOLD_: '65536',
         MALLOC_TRIM_THRESHOLD_: '131072',
+        JSC_smallHeapGrowthFactor: '1.25',
       });
     }
   });

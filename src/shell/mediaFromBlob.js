@@ -19,7 +19,7 @@
   // arriving: the load then fails as an unsupported source. The same Blob
   // plays when it is loaded again.
   const SOURCE_NOT_SUPPORTED = 4;
-  const RELOADS = 3;
+  const RELOADS = 8;
   function isLocal(address) {
     try {
       const url = new URL(address, document.baseURI);

@@ -205,9 +205,9 @@ describe('a Blob source that fails to load', () => {
   it.each([
     ['plays after one reload, at the position the page set last', [SOURCE_NOT_SUPPORTED], [...reload, `play ${blob}`], 'played'],
     [
-      'gives up after three reloads',
-      [SOURCE_NOT_SUPPORTED, SOURCE_NOT_SUPPORTED, SOURCE_NOT_SUPPORTED, SOURCE_NOT_SUPPORTED],
-      [...reload, ...reload, ...reload, `play failed ${blob}`],
+      'gives up after eight reloads',
+      Array(9).fill(SOURCE_NOT_SUPPORTED),
+      [...Array(8).fill(reload).flat(), `play failed ${blob}`],
       'NotSupportedError',
     ],
     ['is not reloaded after another media error', [NETWORK], [`play failed ${blob}`], 'NotSupportedError'],

@@ -24,15 +24,19 @@ export const roadInstanceAttributes: readonly InstanceAttribute[] = [
 const commonVertex = (attributes: readonly InstanceAttribute[]): string => /* glsl */ `
 precision highp float;
 
+uniform mat4 previousWorldMatrix;
+uniform mat4 previousViewMatrix;
+
 ${instanceInputs(attributes)}
 ${standInVertex}
 
-// Only the world-space normal and position are interpolated: the fragment
-// stage derives the view-space and clip-space values from them (the software
-// rasteriser stores every interpolant of every binned triangle).
 #ifndef USE_STAND_IN
+out vec3 vNormal;
 out vec3 vNormalWS;
+out vec3 vPosition;
 out vec3 vPositionWS;
+out vec4 vPositionCS;
+out vec4 vPreviousPositionCS;
 #endif
 
 // Places the vertex and fills the common varyings; returns the instance's object matrix.
@@ -41,10 +45,16 @@ mat4 placeInstance() {
   return placeStandIn();
 #else
   mat4 M = modelMatrix * instanceMatrix;
-  vNormalWS = (M * vec4(normal, 0.0)).xyz;
+  vec4 n = M * vec4(normal, 0.0);
+  vNormalWS = n.xyz;
+  vNormal = (viewMatrix * n).xyz;
   vec4 w = M * vec4(position, 1.0);
   vPositionWS = w.xyz;
-  gl_Position = projectionMatrix * (viewMatrix * w);
+  vec4 v = viewMatrix * w;
+  vPosition = v.xyz;
+  vPreviousPositionCS = projectionMatrix * previousViewMatrix * previousWorldMatrix * instanceMatrix * vec4(position, 1.0);
+  gl_Position = projectionMatrix * v;
+  vPositionCS = gl_Position;
   return M;
 #endif
 }
@@ -58,23 +68,21 @@ ${screenVelocity}
 ${standInFragment}
 
 #ifndef USE_STAND_IN
-uniform mat4 projectionMatrix;
-uniform mat4 previousViewMatrix;
-
+in vec3 vNormal;
 in vec3 vNormalWS;
+in vec3 vPosition;
 in vec3 vPositionWS;
+in vec4 vPositionCS;
+in vec4 vPreviousPositionCS;
 #endif
 
-// Opaque surface without occlusion or metalness. Instances never move: the
-// previous world position is the current one, seen through the previous view.
+// Opaque surface without occlusion or metalness.
 void writeGBuffer(vec3 baseColor, float roughness, vec3 emission) {
-  vec4 world = vec4(vPositionWS, 1.0);
-  vec4 view = viewMatrix * world;
   gColorAo = vec4(baseColor, 1.0);
-  gNormalRoughness = vec4(normalize((viewMatrix * vec4(vNormalWS, 0.0)).xyz), roughness);
-  gPositionMetalness = vec4(view.xyz, 0.0);
+  gNormalRoughness = vec4(normalize(vNormal), roughness);
+  gPositionMetalness = vec4(vPosition, 0.0);
   gEmission = vec4(emission, 0.0);
-  gVelocity = vec4(screenVelocity(projectionMatrix * view, projectionMatrix * (previousViewMatrix * world)), 0.0, 0.0);
+  gVelocity = vec4(screenVelocity(vPositionCS, vPreviousPositionCS), 0.0, 0.0);
 }
 `;
 
@@ -127,6 +135,7 @@ export const buildingFragmentShader = /* glsl */ `
 ${commonFragment}
 ${flickerGlsl}
 ${textLookupGlsl}
+uniform mat4 projectionMatrix;
 uniform float u_time;
 
 in vec3 vColor;

@@ -2,7 +2,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { pixelAt, type FloatImage } from './floatImage';
 import { useGpuFixture } from './harness';
 import type * as CitySurfacesFixture from './fixtures/citySurfacesFixture';
-import type { DrawResult, View } from './fixtures/citySurfacesFixture';
+import type { DrawResult, Surface, View } from './fixtures/citySurfacesFixture';
 
 const gpu = useGpuFixture<typeof CitySurfacesFixture>('citySurfacesFixture');
 
@@ -36,7 +36,9 @@ function forEachPixel(image: FloatImage, visit: (i: number, j: number, rgba: num
 
 const COLOR = 0;
 const NORMAL_ROUGHNESS = 1;
+const POSITION_METALNESS = 2;
 const EMISSION = 3;
+const VELOCITY = 4;
 
 describe('city surface materials', () => {
   it('compile and run, with the light-volume material', async () => {
@@ -49,6 +51,33 @@ describe('city surface materials', () => {
     );
     expect(gpu.messages.filter((m) => m.type === 'error' || m.type === 'pageerror')).toEqual([]);
   });
+});
+
+describe('the outputs every surface shares', () => {
+  // Each camera stands 100 from the surface's level and looks at it head-on. The
+  // geometry pass leaves these materials' previous view matrix at the identity,
+  // so the previous clip position is the projection of the world position itself.
+  it.each([
+    ['a road', 'road', { from: 'above', center: [0.005, 0, 0.005], pixel: 0.01 }, 0],
+    ['paving', 'grid', { from: 'above', center: [1.575, 0, 1.175], pixel: 0.05 }, 0.25],
+    ['a wall', 'building', { from: 'front', center: [32, 15, 0], pixel: 1 }, 0],
+    ['a roof', 'building', { from: 'above', center: [32, 30, -1], pixel: 1 }, 30],
+  ] as [string, Surface, View, number][])(
+    'are the view-space normal and position and the velocity, on %s',
+    async (_, surface, view, level) => {
+      const { gBuffer } = await gpu.call('draw', surface, view);
+      const [i, j] = [40, 24];
+      const viewX = (i + 0.5 - WIDTH / 2) * view.pixel;
+      const viewY = (j + 0.5 - HEIGHT / 2) * view.pixel;
+      const [x, second] = worldAt(view, i, j);
+      const worldY = view.from === 'above' ? level : second;
+      const halfWidth = (WIDTH * view.pixel) / 2;
+      const halfHeight = (HEIGHT * view.pixel) / 2;
+      expectRgb(gBuffer[NORMAL_ROUGHNESS], [i, j], [0, 0, 1]);
+      expectRgb(gBuffer[POSITION_METALNESS], [i, j], [viewX, viewY, level - 100]);
+      expectRgb(gBuffer[VELOCITY], [i, j], [(viewX - x) / halfWidth, (viewY - worldY) / halfHeight, 0]);
+    },
+  );
 });
 
 describe('flicker on the GPU', () => {

@@ -5,7 +5,6 @@ import {
   LessEqualDepth,
   Matrix4,
   NoBlending,
-  Object3D,
   ShaderMaterial,
   type Scene,
   type WebGLRenderer,
@@ -36,16 +35,6 @@ export const skyGBufferMaterial = new ShaderMaterial({
 });
 
 /**
- * Hands what was drawn so far to the GPU. A software rasteriser bins every
- * triangle before drawing any and draws a batch only once it is handed over:
- * after each of the large instanced draws its threads start on them while
- * the next one is binned, and fewer binned triangles wait in memory.
- */
-function submitDraws(renderer: WebGLRenderer): void {
-  renderer.getContext().flush();
-}
-
-/**
  * What the geometry pass culls per instance: an instanced mesh marked
  * `staticInstances` in its user data (its instances never move), and the
  * shape its stand-ins draw if its user data names one in `standInShape`.
@@ -68,7 +57,7 @@ function findStaticInstances(scene: Scene): InstanceVisibility[] {
  * no geometry covers as sky. Afterwards the shared stencil is 1 exactly on
  * geometry. Ignores the composer buffers. The static instanced meshes present
  * at its first frame draw only their instances in view, the tiny bulbs and
- * poles among them as stand-ins, and each hands its draw to the GPU at once.
+ * poles among them as stand-ins.
  */
 export class GBufferPass extends PipelinePass {
   readonly scene: Scene;
@@ -108,10 +97,7 @@ export class GBufferPass extends PipelinePass {
 
   /** Culls the static instances against the camera's frustum and picks the stand-ins at the buffer's size. */
   #chooseInstances(camera: MainCamera): void {
-    if (this.#instances === null) {
-      this.#instances = findStaticInstances(this.scene);
-      for (const mesh of this.#meshes()) mesh.onAfterRender = submitDraws;
-    }
+    this.#instances ??= findStaticInstances(this.scene);
     if (this.#instances.length === 0) return;
     // What renderer.render would do first: the culling needs the current view.
     if (camera.parent === null && camera.matrixWorldAutoUpdate) camera.updateMatrixWorld();
@@ -127,16 +113,8 @@ export class GBufferPass extends PipelinePass {
     for (const instances of this.#instances) instances.update(this.#culling, view);
   }
 
-  /** The static instanced meshes and their stand-in meshes. */
-  #meshes(): Object3D[] {
-    return (this.#instances ?? []).flatMap((instances) =>
-      instances.standIn !== null ? [instances.mesh, instances.standIn] : [instances.mesh],
-    );
-  }
-
-  /** Gives the meshes back all their instances and their draw hook, and removes the stand-ins. */
+  /** Gives the meshes back all their instances and removes the stand-ins. */
   dispose(): void {
-    for (const mesh of this.#meshes()) mesh.onAfterRender = Object3D.prototype.onAfterRender;
     for (const instances of this.#instances ?? []) instances.dispose();
     this.#instances = null;
   }

@@ -18,6 +18,8 @@ export interface HostOptions {
 export class HostProcess {
   /** Standard output: the page's console lines. */
   readonly lines: string[] = [];
+  /** When each line of standard output arrived (wall clock, ms). */
+  readonly lineTimes: number[] = [];
   /** Standard error: the host's own messages (and its libraries'). */
   readonly errorLines: string[] = [];
   readonly exited: Promise<number | null>;
@@ -33,18 +35,20 @@ export class HostProcess {
       env: { ...process.env, ...options.env },
     });
     this.pid = this.child.pid!;
-    this.collect(this.child.stdout!, this.lines);
+    this.collect(this.child.stdout!, this.lines, this.lineTimes);
     this.collect(this.child.stderr!, this.errorLines);
     this.exited = new Promise((resolve) => this.child.on('exit', (code) => resolve(code)));
   }
 
-  private collect(stream: NodeJS.ReadableStream, into: string[]): void {
+  private collect(stream: NodeJS.ReadableStream, into: string[], times?: number[]): void {
     let pending = '';
     stream.on('data', (chunk: Buffer) => {
+      const arrived = Date.now();
       pending += chunk.toString('utf8');
       const parts = pending.split('\n');
       pending = parts.pop()!;
       into.push(...parts);
+      times?.push(...parts.map(() => arrived));
       for (const wake of this.waiters.splice(0)) wake();
     });
   }

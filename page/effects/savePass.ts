@@ -47,6 +47,15 @@ export class SavePass extends PipelinePass {
     fullScreenQuad.render(renderer);
   }
 
+  /** Back to zeros, as before the first save. */
+  forget(renderer: WebGLRenderer): void {
+    const alpha = renderer.getClearAlpha();
+    renderer.setClearAlpha(0);
+    renderer.setRenderTarget(this.buffer);
+    clearTarget(renderer, true, true, false);
+    renderer.setClearAlpha(alpha);
+  }
+
   override dispose(): void {
     this.buffer.dispose();
   }

@@ -62,6 +62,11 @@ export class Pipeline {
     this.composer.render();
   }
 
+  /** The next frame finds no earlier one, as the first frame does. */
+  forgetPreviousFrame(): void {
+    for (const pass of this.composer.passes) if (pass instanceof SavePass) pass.forget(this.composer.renderer);
+  }
+
   dispose(): void {
     for (const pass of this.composer.passes) pass.dispose();
     disposeKeepingDepth(this.composer.renderTarget1);

@@ -25,6 +25,12 @@ export interface Show {
   /** Never updated per frame (the path sets the camera); their target is what the "c" key reports. */
   readonly controls: MapControls;
   readonly pipeline: Pipeline;
+  /**
+   * Draws the frame of time 0 without starting the clock, so that every
+   * shader program, texture and buffer the frames need exists before the
+   * first one; leaves nothing behind that the first frame would see.
+   */
+  warmUp(): void;
   /** Draws one frame at the clock's time; a paused clock (stopped, run out, never started) restarts from 0. */
   renderFrame(): void;
   /** Advances the world by one update step. */
@@ -43,6 +49,8 @@ export interface ShowSetup {
   random: () => number;
   /** Where the passes' run times go; the page's own record when not given. */
   timings?: FrameTimings;
+  /** Told what start-up does next, for a progress line. */
+  onStep?: (step: string) => void;
 }
 
 /**
@@ -52,7 +60,7 @@ export interface ShowSetup {
  * fills from `clock` at the start of each frame.
  */
 export async function createShow(canvas: HTMLCanvasElement, clock: TimelineController, setup: ShowSetup): Promise<Show> {
-  const { width, height, random, timings } = setup;
+  const { width, height, random, timings, onStep } = setup;
   const loadingManager = new LoadingManager();
   // 1. Animation project and its sheet.
   const sheet = getProject(PROJECT_ID, { state: storedProjectState }).sheet(SHEET_ID);
@@ -75,6 +83,7 @@ export async function createShow(canvas: HTMLCanvasElement, clock: TimelineContr
   controls.target.copy(START_TARGET);
   controls.enableDamping = true;
   // 9. Pipeline, the one wait of start-up: the sky image and the environment maps.
+  onStep?.('preparing the light');
   const pipeline = await buildPipeline(world, { ...SHOW_IMAGES, random, timings });
 
   return {
@@ -83,6 +92,13 @@ export async function createShow(canvas: HTMLCanvasElement, clock: TimelineContr
     world,
     controls,
     pipeline,
+    warmUp(): void {
+      world.setFrameTime({ time: 0, halfBeat: 0 });
+      applyCameraPath(positionTrack, targetTrack, mainCamera, 0);
+      world.onRender();
+      pipeline.render();
+      pipeline.forgetPreviousFrame();
+    },
     renderFrame(): void {
       if (clock.paused) {
         clock.seek(0);

@@ -3,6 +3,7 @@
 // deterministic capture, the browser probe) may take its place and call the
 // two itself, so nothing has to patch the browser's timers.
 import type { WebGLRenderer } from 'three';
+import type { MusicView } from './showMusic';
 
 /** Below the platform's minimum, so the ticker fires every 4 ms. */
 export const TICKER_PERIOD_MS = 0.05;
@@ -14,6 +15,8 @@ export interface DrivenShow {
   renderFrame(): void;
   /** Advances the world by one update step. */
   tick(): void;
+  /** The music as the listener hears it. */
+  readonly music: MusicView;
 }
 
 /**

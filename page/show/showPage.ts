@@ -6,7 +6,12 @@ import { cameraPoseText } from '../playback/cameraPath';
 import { showTimeline } from '../playback/showTimeline';
 import type { FrameTimings } from '../render/pipelinePass';
 import { createShow } from './createShow';
+import { LoadingLine } from './loadingLine';
 import { driveInRealTime, type ShowDriver } from './showDriver';
+import { ShowMusic } from './showMusic';
+
+/** How long the first frame waits for the music, ms. */
+const MUSIC_WAIT_MS = 5000;
 
 export interface ShowPageOptions {
   /** Where the passes' run times go (the benchmark build keeps its own); the page's record when not given. */
@@ -36,26 +41,37 @@ export async function startShowPage(canvas: HTMLCanvasElement, options: ShowPage
     }
   });
 
+  const loading = new LoadingLine(document.body, 'velvor · building the city');
+  // The music loads while the show is built; it needs nothing from the main thread once decoded.
+  const music = new ShowMusic(showTimeline);
   const show = await createShow(canvas, showTimeline, {
     width: window.innerWidth,
     height: window.innerHeight,
     random: () => Math.random(),
     timings: options.timings,
+    onStep: (step) => (loading.text = `velvor · ${step}`),
   });
+  // Music slower than this joins the clock where it is once it arrives.
+  loading.text = 'velvor · loading the music';
+  await Promise.race([music.loaded, new Promise((resolve) => setTimeout(resolve, MUSIC_WAIT_MS))]);
+  loading.text = 'velvor · preparing the first frame';
+  // The frame of time 0 is drawn once before the clock starts, so the first
+  // frame after the clock's start comes as fast as any other.
+  show.warmUp();
+  loading.remove();
 
-  // Music; it only follows the clock's seeks.
-  const music = new Audio('./deduv.mp3');
-  music.loop = false;
-  music.volume = 1;
-  music.play().catch((error: unknown) => console.log('Failed to play audio:', error));
+  // The music follows the clock: it starts with the first frame's seek to 0,
+  // moves with every seek, and drift between them is corrected.
+  music.follow();
   showTimeline.addEventListener('seek', (event) => {
     console.log(event);
-    music.currentTime = showTimeline.currentTime;
+    music.start();
   });
 
   // Update ticker and frame loop.
-  if (options.driver) options.driver(show, driveInRealTime);
-  else driveInRealTime(show);
+  const driven = { renderer: show.renderer, renderFrame: () => show.renderFrame(), tick: () => show.tick(), music };
+  if (options.driver) options.driver(driven, driveInRealTime);
+  else driveInRealTime(driven);
 
   // Resize and key-down handler 3.
   window.addEventListener('resize', () => show.resize(window.innerWidth, window.innerHeight));

@@ -13,6 +13,8 @@ interface LoadedPage {
   logs: string[];
   errors: string[];
   probe(): Promise<Probe>;
+  /** How often the page asked for the music. */
+  musicRequests(): number;
 }
 
 let browser: TestBrowser;
@@ -53,9 +55,12 @@ async function openShow(): Promise<LoadedPage> {
   });
   page.on('pageerror', (error) => errors.push(String(error)));
   await page.addInitScript(installProbe);
+  // The first load of the music fails: the page must try again.
+  let musicRequests = 0;
+  await page.route('**/deduv.mp3', (route) => (++musicRequests === 1 ? route.abort() : route.continue()));
   await page.goto(`${url}/`);
   const probe = () => page.evaluate(() => (window as unknown as { __probe: Probe }).__probe);
-  return { page, logs, errors, probe };
+  return { page, logs, errors, probe, musicRequests: () => musicRequests };
 }
 
 async function waitForFrames(predicate: (frames: FrameRecord[]) => boolean, timeout = 120_000): Promise<FrameRecord[]> {
@@ -79,10 +84,14 @@ describe('page start-up and frame loop', () => {
     expect(first.previousViewWasIdentity).toBe(true);
     expect(frames[1].previousViewWasIdentity).toBe(false);
     expect(show.logs.filter((text) => text.startsWith('CustomEvent'))).toEqual(['CustomEvent seek 0']);
-    expect(probe.audio.sources).toEqual(['./deduv.mp3']);
-    expect(probe.audio.plays).toBe(1);
-    expect(probe.audio.positions.map((p) => p.value)).toEqual([0]);
-    expect(probe.audio.positions[0].at).toBeLessThanOrEqual(first.at + first.duration);
+    // The music starts with that seek, although its first load failed and was tried again.
+    expect(show.musicRequests()).toBe(2);
+    expect(probe.musicStarts[0]).toBe(0);
+    expect(show.logs.filter((text) => text.startsWith('Failed to play audio:'))).toEqual([]);
+    // And it is heard where the clock is, give or take a frame.
+    const last = frames[frames.length - 1];
+    expect(last.musicHeard).not.toBeNull();
+    expect(Math.abs(last.musicHeard! - (last.at + last.duration - first.at) / 1000)).toBeLessThan(0.3);
     // The camera holds still for the first second, then flies: the clock plays.
     const lastAtStart = frames.filter(atStart).pop()!;
     expect(frames[frames.length - 1].at - first.at).toBeGreaterThan(900);
@@ -121,9 +130,9 @@ describe('page start-up and frame loop', () => {
     const seeks = show.logs.filter((text) => text.startsWith('CustomEvent'));
     expect(seeks.length).toBeGreaterThan(seeksBefore);
     expect(new Set(seeks)).toEqual(new Set(['CustomEvent seek 0']));
-    const { audio } = await show.probe();
-    expect(audio.positions.length).toBe(seeks.length);
-    expect(new Set(audio.positions.map((p) => p.value))).toEqual(new Set([0]));
+    // Every seek started the music at 0.
+    const { musicStarts } = await show.probe();
+    expect(musicStarts.filter((time) => time === 0).length).toBe(seeks.length);
   });
 
   it('copies the camera pose on "c" and nothing on Shift+C', async () => {

@@ -1,9 +1,8 @@
 // Instrumentation installed before the page script runs. It only observes:
 // the host bridge records commands, three.js's devtools hook hands over the
 // renderer, whose render calls reveal the main camera, a show driver times
-// the frames and ticker calls on their way to the page's real-time driver,
-// and the audio entry point is wrapped to record what it does. The
-// ambient-occlusion material's random noise and kernel are read at its first draw.
+// the frames and ticker calls on their way to the page's real-time driver
+// and reads the music it is handed at every frame. The ambient-occlusion material's random noise and kernel are read at its first draw.
 
 export interface FrameRecord {
   /** performance.now() when the frame callback started. */
@@ -20,13 +19,16 @@ export interface FrameRecord {
   /** Whether the main camera's previousViewMatrix was the identity when the frame rendered. */
   previousViewWasIdentity: boolean;
   canvas: { width: number; height: number; styleWidth: string; styleHeight: string };
+  /** Seconds into the music of what was heard after the frame; null while nothing was. */
+  musicHeard: number | null;
 }
 
 export interface Probe {
   hostCalls: { command: string; args: unknown }[];
   frames: FrameRecord[];
   keys: { key: string; at: number }[];
-  audio: { sources: string[]; plays: number; positions: { value: number; at: number }[] };
+  /** The clock's time at each (re)start of the music, as of the latest frame. */
+  musicStarts: number[];
   /** Main-thread time of each update-ticker call, ms. */
   ticks: number[];
   /** The ambient-occlusion pass's noise texels and kernel, taken at its first draw. */
@@ -52,7 +54,7 @@ export function installProbe(): void {
     hostCalls: [],
     frames: [],
     keys: [],
-    audio: { sources: [], plays: 0, positions: [] },
+    musicStarts: [],
     ticks: [],
     ssao: null,
   };
@@ -93,10 +95,12 @@ export function installProbe(): void {
 
   // The page hands its built show to a driver: this one times each frame and
   // each ticker call and passes the show on to the page's real-time driver.
-  type Driven = { renderer: unknown; renderFrame(): void; tick(): void };
+  type Music = { heardPosition(): number | null; readonly starts: readonly number[] };
+  type Driven = { renderer: unknown; renderFrame(): void; tick(): void; music: Music };
   page.showDriver = (show: Driven, realTime: (show: Driven) => void) =>
     realTime({
       renderer: show.renderer,
+      music: show.music,
       renderFrame() {
         const at = performance.now();
         show.renderFrame();
@@ -115,7 +119,9 @@ export function installProbe(): void {
           projectionScale: [projectionMatrix.elements[0], projectionMatrix.elements[5]],
           previousViewWasIdentity,
           canvas: { width: canvas.width, height: canvas.height, styleWidth: canvas.style.width, styleHeight: canvas.style.height },
+          musicHeard: show.music.heardPosition(),
         });
+        probe.musicStarts = [...show.music.starts];
       },
       tick() {
         const at = performance.now();
@@ -125,23 +131,4 @@ export function installProbe(): void {
     });
 
   window.addEventListener('keydown', (event) => probe.keys.push({ key: event.key, at: performance.now() }));
-
-  const NativeAudio = window.Audio;
-  window.Audio = class extends NativeAudio {
-    constructor(source?: string) {
-      super(source);
-      probe.audio.sources.push(source ?? '');
-    }
-    override play(): Promise<void> {
-      probe.audio.plays++;
-      return super.play();
-    }
-    override get currentTime(): number {
-      return super.currentTime;
-    }
-    override set currentTime(value: number) {
-      probe.audio.positions.push({ value, at: performance.now() });
-      super.currentTime = value;
-    }
-  };
 }

@@ -1,18 +1,18 @@
 // The real executable as a viewer starts it, under a virtual X display. The
 // show is started once; the cases below run in order on that one run, Escape
-// last. The music is observed where it is played: the web process's media
-// pipeline logs, through GStreamer's debug log, the position in the music of
-// every buffer its audio sink plays, in time with the audio clock.
+// last. The music is observed as a listener hears it: the show plays into a
+// private PulseAudio server's null sink, whose recording is located in the
+// decoded music and compared with the playback clock.
 
 import { execFileSync } from 'node:child_process';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { consoleText, HostProcess, screenSize, velvorWindowGeometry, xdotool } from '../host/hostProcess';
+import { COMPARE_RATE, type InStep, MusicWatch, SEEK_EVENT } from './musicInStep';
+import { type Recording, SoundServer } from './soundServer';
 
-/** The console line of the seek to 0 that the first frame (and each restart) causes. */
-const SEEK_EVENT = 'CustomEvent {"type":"seek","detail":{"time":0}}';
 /** Start-up messages in the order in which start-up writes them, ending with the first frame. */
 const START_UP_ORDER = [
   'G-Buffer shader variants',
@@ -25,39 +25,33 @@ const START_UP_ORDER = [
   SEEK_EVENT,
 ];
 const FIRST_FRAME_TIMEOUT = 600_000;
-const MUSIC_START_TIMEOUT = 90_000;
+/** The largest gap between the heard music and the clock, in seconds (a listener notices 0.045 early, 0.125 late). */
+const IN_STEP = 0.15;
 
 let host: HostProcess;
 let logDir: string;
+let sound: SoundServer;
+let recording: Recording;
+let watch: MusicWatch;
 let firstFrameLine = -1;
 
 const consoleLines = () => host.lines.map(consoleText);
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
-interface MusicPosition {
-  /** Seconds since the web process's media library started. */
-  at: number;
-  /** Seconds into the music of the buffer the audio sink played then. */
-  value: number;
-}
-
-/** The music's position, buffer by buffer, as the audio sink played it. */
-async function musicPositions(): Promise<MusicPosition[]> {
-  const text = await readFile(join(logDir, 'media.log'), 'utf8').catch(() => '');
-  const positions: MusicPosition[] = [];
-  const seconds = (h: string, m: string, s: string) => Number(h) * 3600 + Number(m) * 60 + Number(s);
-  for (const line of text.split('\n')) {
-    const match = line.match(/^(\d+):(\d+):(\d+\.\d+) .*gst_base_sink_chain_unlocked:<[^>]*> got times start: (\d+):(\d+):(\d+\.\d+)/);
-    if (match) positions.push({ at: seconds(match[1], match[2], match[3]), value: seconds(match[4], match[5], match[6]) });
+/**
+ * Clock and heard music `seconds` after the latest seek to 0. A piece that
+ * matches badly (a dropout inside it) is tried again a little later.
+ */
+async function inStepAfterSeek(seconds: number): Promise<InStep> {
+  const seeks = watch.seeks();
+  let step: InStep | undefined;
+  for (let attempt = 0; attempt < 4 && !(step && step.correlation > 0.8); attempt++) {
+    const at = seeks[seeks.length - 1] + (seconds + attempt * 0.5) * 1000;
+    // The piece is 2 s long, and the recording arrives in small delays.
+    await sleep(at + 2500 - Date.now());
+    step = watch.inStepAt(at);
   }
-  return positions;
-}
-
-/** What the page logged since the first frame and the media player's latest messages, for a failure report. */
-async function mediaPlayerState(): Promise<string> {
-  const text = await readFile(join(logDir, 'media.log'), 'utf8').catch(() => '');
-  const player = text.split('\n').filter((line) => line.includes('webkitmediaplayer'));
-  return [...host.lines.slice(firstFrameLine), '--- media player', ...player.slice(-20)].join('\n');
+  return step!;
 }
 
 /** Presses "c" and returns the clock time in the copied pose and the text itself. */
@@ -95,23 +89,18 @@ function standardDeviation(image: Buffer): number {
 
 beforeAll(async () => {
   logDir = await mkdtemp(join(tmpdir(), 'velvor-show-'));
-  // The web process inherits these; only the sinks' and the media player's
-  // categories are logged. It runs in WebKit's sandbox, which sees the host's
-  // cache folder but not the rest of /tmp, so the log is written there.
-  host = new HostProcess('velvor', {
-    env: {
-      XDG_CACHE_HOME: logDir,
-      GST_DEBUG: 'basesink:5,webkitmediaplayer:5',
-      GST_DEBUG_FILE: join(logDir, 'media.log'),
-      GST_DEBUG_NO_COLOR: '1',
-    },
-  });
+  sound = await SoundServer.start();
+  recording = sound.record(COMPARE_RATE);
+  host = new HostProcess('velvor', { env: { ...sound.env, XDG_CACHE_HOME: logDir } });
+  watch = new MusicWatch(host, recording);
   await host.waitForLine((line) => consoleText(line) === SEEK_EVENT || line.startsWith('[page error]'), FIRST_FRAME_TIMEOUT);
   firstFrameLine = consoleLines().indexOf(SEEK_EVENT);
 }, FIRST_FRAME_TIMEOUT + 10_000);
 
 afterAll(async () => {
   host?.kill();
+  recording?.stop();
+  await sound?.stop();
   // The web process may still be writing its shader cache for a moment after the host ends.
   if (logDir) await rm(logDir, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 });
 });
@@ -156,43 +145,17 @@ describe('the show in its window', () => {
     expect(lines[4]).toBe('}');
   });
 
-  it('plays the music along with the playback clock', async () => {
-    // The music starts once the web process gets round to loading it; under a
-    // software renderer that can be many seconds after the first frame.
-    const started = await expect
-      .poll(async () => (await musicPositions()).length, { timeout: MUSIC_START_TIMEOUT, interval: 500 })
-      .toBeGreaterThan(0)
-      .then(() => true, () => false);
-    if (!started) throw new Error(`no music within ${MUSIC_START_TIMEOUT} ms of the first frame:\n${await mediaPlayerState()}`);
+  it('plays the music in step with the clock from its first second', async () => {
+    const steps: InStep[] = [];
+    for (const seconds of [1, 3, 6]) steps.push(await inStepAfterSeek(seconds));
+    const report = JSON.stringify(steps);
+    expect(steps.every((step) => step.correlation > 0.8), report).toBe(true);
+    expect(steps.every((step) => Math.abs(step.music - step.clock) <= IN_STEP), report).toBe(true);
     expect(consoleLines().some((text) => text?.startsWith('Failed to play audio:'))).toBe(false);
-    const watch = async () => {
-      const first = await copyPose();
-      const from = (await musicPositions()).length;
-      await sleep(3000);
-      const second = await copyPose();
-      return { clockAdvance: second.time - first.time, played: (await musicPositions()).slice(Math.max(0, from - 1)) };
-    };
-    let { clockAdvance, played } = await watch();
-    // Watch again if the show ran over its end and restarted meanwhile.
-    if (clockAdvance < 0) ({ clockAdvance, played } = await watch());
-    expect(clockAdvance).toBeGreaterThan(2.5);
-    expect(played.length).toBeGreaterThan(10);
-    expect(played.every((p, i) => i === 0 || p.value > played[i - 1].value)).toBe(true);
-    // Buffer by buffer the music plays at the wall clock's speed, as the clock
-    // does. A starved web process may hold the music back for a while (nothing
-    // corrects that drift), but it never runs ahead of the clock.
-    const speeds = played.slice(1).map((p, i) => (p.value - played[i].value) / (p.at - played[i].at));
-    const medianSpeed = speeds.sort((a, b) => a - b)[Math.floor(speeds.length / 2)];
-    expect(medianSpeed).toBeGreaterThan(0.95);
-    expect(medianSpeed).toBeLessThan(1.05);
-    const musicAdvance = played[played.length - 1].value - played[0].value;
-    expect(musicAdvance).toBeGreaterThan(clockAdvance / 3);
-    expect(musicAdvance).toBeLessThan(clockAdvance + 0.75);
-  }, MUSIC_START_TIMEOUT + 30_000);
+  });
 
   it('restarts the clock and the music from 0 on Space', async () => {
     const before = await copyPose();
-    const played = (await musicPositions()).length;
     const from = host.lines.length;
     xdotool('key', 'space');
     await host.waitForLine((line) => consoleText(line) === SEEK_EVENT, 20_000, from);
@@ -202,25 +165,11 @@ describe('the show in its window', () => {
     expect(after.time).toBeLessThan(before.time);
     expect(after.time).toBeLessThan((Date.now() - restartSeen) / 1000 + 0.5);
     expect(consoleLines().slice(from)).toContain('Key pressed:  ');
-
-    // The music jumped back to its beginning and plays on from there (after a
-    // seek the sink resumes once the busy web process gets round to it).
-    const sinceRestart = async () => {
-      const positions = (await musicPositions()).slice(Math.max(0, played - 1));
-      const jump = positions.findIndex((p, i) => i > 0 && p.value < 0.5 && p.value < positions[i - 1].value);
-      return { positions, jump };
-    };
-    let { positions, jump } = await sinceRestart();
-    const deadline = Date.now() + 20_000;
-    while ((jump < 0 || positions[positions.length - 1].value < 1) && Date.now() < deadline) {
-      await sleep(500);
-      ({ positions, jump } = await sinceRestart());
-    }
-    expect(jump).toBeGreaterThan(0);
-    const latest = positions[positions.length - 1].value;
-    expect(latest).toBeGreaterThan(1);
-    expect(latest).toBeLessThan((Date.now() - restartSeen) / 1000 + 0.5);
-    expect(positions.slice(jump).every((p, i, rest) => i === 0 || p.value >= rest[i - 1].value)).toBe(true);
+    // The music went back to its beginning with the clock and stays with it.
+    const steps = [await inStepAfterSeek(0.5), await inStepAfterSeek(3)];
+    const report = JSON.stringify(steps);
+    expect(steps.every((step) => step.correlation > 0.8 && step.clock < 10), report).toBe(true);
+    expect(steps.every((step) => Math.abs(step.music - step.clock) <= IN_STEP), report).toBe(true);
   });
 
   it('ends with exit code 0 on Escape', async () => {

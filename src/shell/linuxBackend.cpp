@@ -348,6 +348,9 @@ std::optional<std::string> LinuxBackend::buildImpl() {
   s.webView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.webContext.get(),
                                            "user-content-manager", s.contentManager.get(), "settings",
                                            webSettings.get(), "website-policies", policies.get(), nullptr));
+  // The page's black from the first moment, not a white view until it has loaded.
+  const GdkRGBA black{0.0, 0.0, 0.0, 1.0};
+  webkit_web_view_set_background_color(s.webView, &black);
   gtk_container_add(GTK_CONTAINER(s.window.get()), GTK_WIDGET(s.webView));
   g_signal_connect(s.webView, "decide-policy", G_CALLBACK(&State::onDecidePolicy), &s);
   g_signal_connect(s.webView, "web-process-terminated", G_CALLBACK(&State::onWebProcessTerminated), &s);

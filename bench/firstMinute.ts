@@ -57,16 +57,14 @@ async function oneRun(music: Float32Array): Promise<Figures> {
     const firstSeek = watch.seeks()[0];
     const offsets: number[] = [];
     for (const moment of FIRST_LOOP_MOMENTS) {
-      await sleep(firstSeek + (moment + 2.5) * 1000 - Date.now());
-      const step = watch.inStepAt(firstSeek + moment * 1000);
+      const step = await watch.inStepAt(firstSeek + moment * 1000);
       offsets.push(step.correlation > 0.5 ? step.music - step.clock : NaN);
       if (process.env.VERBOSE) console.log(step);
     }
     while (watch.seeks().length < 2 && Date.now() - firstSeek < 90_000) await sleep(200);
     const secondSeek = watch.seeks()[1];
     for (const moment of SECOND_LOOP_MOMENTS) {
-      await sleep(secondSeek + (moment + 2.5) * 1000 - Date.now());
-      const step = watch.inStepAt(secondSeek + moment * 1000);
+      const step = await watch.inStepAt(secondSeek + moment * 1000);
       offsets.push(step.correlation > 0.5 ? step.music - step.clock : NaN);
       if (process.env.VERBOSE) console.log(step);
     }

@@ -4,6 +4,15 @@
 // so the follower can hold it to the playback clock.
 import type { MusicOutput } from './musicFollower';
 
+/**
+ * What the output adds after the audio thread when the engine does not say
+ * (WebKitGTK reports 0): measured through PulseAudio, the music is heard
+ * about this much after it leaves the audio thread.
+ */
+export const ASSUMED_OUTPUT_LATENCY = 0.035;
+/** A (re)start is scheduled this far ahead, so that it begins exactly when asked. */
+const START_LEAD = 0.1;
+
 /** How many times the music is fetched and decoded before the failure is final. */
 export const MUSIC_LOAD_ATTEMPTS = 3;
 
@@ -57,18 +66,20 @@ export class WebAudioMusic implements MusicOutput {
 
   playFrom(position: number): void {
     this.stop();
-    const now = this.context.currentTime;
-    // What starts now reaches the listener after the output's latency: start that much further on.
-    const offset = position + Math.max(0, now - this.heardContextTime());
+    // The music starts a moment from now, when the audio thread has not yet
+    // passed that time, and reaches the listener the output's latency later:
+    // it starts that much further on.
+    const startAt = this.context.currentTime + START_LEAD;
+    const offset = position + startAt - this.heardContextTime();
     if (offset >= this.buffer.duration || offset < 0) return;
     const source = new AudioBufferSourceNode(this.context, { buffer: this.buffer });
     source.connect(this.output);
     source.onended = () => {
       if (this.source === source) this.source = null;
     };
-    source.start(now, offset);
+    source.start(startAt, offset);
     this.source = source;
-    this.anchorTime = now;
+    this.anchorTime = startAt;
     this.anchorPosition = offset;
     this.rate = 1;
   }
@@ -96,6 +107,6 @@ export class WebAudioMusic implements MusicOutput {
     // (its wall-clock half is not dependable in every engine); the output's
     // latency comes after it.
     const leaving = this.context.getOutputTimestamp?.().contextTime ?? this.context.currentTime;
-    return leaving - (this.context.outputLatency || 0);
+    return leaving - (this.context.outputLatency || ASSUMED_OUTPUT_LATENCY);
   }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "consoleLine.h"
+#include "drawingPriority.h"
 #include "exitStatus.h"
 #include "gobjectPtr.h"
 #include "linuxScripts.h"
@@ -359,6 +360,7 @@ std::optional<std::string> LinuxBackend::buildImpl() {
                                                                WebKitHitTestResult*, gpointer) { return TRUE; }),
                    nullptr);
 
+  keepDrawingBehindSound();
   webkit_web_view_load_uri(s.webView, s.entryAddress.c_str());
   if (settings.visible) gtk_widget_show_all(s.window.get());
   if (settings.focused) {

@@ -13,6 +13,10 @@ export const SEEK_EVENT = 'CustomEvent {"type":"seek","detail":{"time":0}}';
 export const COMPARE_RATE = 11025;
 /** Length of the piece of recording located at each moment. */
 const PIECE_SECONDS = 2;
+/** How late the recording may arrive. */
+const RECORDING_DELAY_MS = 5000;
+/** The speeds the music may play at while the page corrects a drift. */
+const SPEEDS = [1 - 0.005, 1, 1 + 0.005];
 
 /** The show's music, decoded as a listener hears it (gapless: exactly its 60 s). */
 export function decodedMusic(rate = COMPARE_RATE): Float32Array {
@@ -40,7 +44,7 @@ export class MusicWatch {
     private readonly recording: Recording,
     music = decodedMusic(recording.sampleRate),
   ) {
-    this.locator = new MusicLocator(music, recording.sampleRate, PIECE_SECONDS * recording.sampleRate);
+    this.locator = new MusicLocator(music, recording.sampleRate, Math.ceil(PIECE_SECONDS * recording.sampleRate * Math.max(...SPEEDS)));
   }
 
   /** Wall-clock times (ms) at which the clock was seeked to 0, as the host wrote them. */
@@ -54,12 +58,17 @@ export class MusicWatch {
     return since.length ? (at - since[since.length - 1]) / 1000 : null;
   }
 
-  /** Clock and heard music at wall-clock time `at` (needs the recording to reach 2 s past it). */
-  inStepAt(at: number): InStep {
-    const piece = this.recording.between(at, PIECE_SECONDS);
+  /** Clock and heard music at wall-clock time `at`, once the recording reaches 2 s past it. */
+  async inStepAt(at: number): Promise<InStep> {
+    const deadline = Math.max(Date.now(), at + PIECE_SECONDS * 1000) + RECORDING_DELAY_MS;
+    let piece = this.recording.between(at, PIECE_SECONDS);
+    while (!piece && Date.now() < deadline) {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      piece = this.recording.between(at, PIECE_SECONDS);
+    }
     const clock = this.clockAt(at);
     if (!piece || clock === null) throw new Error(`nothing recorded or no seek yet at ${new Date(at).toISOString()}`);
-    const { offset, correlation } = this.locator.locate(piece);
+    const { offset, correlation } = this.locator.locate(piece, SPEEDS);
     return { at, clock, music: offset, correlation };
   }
 

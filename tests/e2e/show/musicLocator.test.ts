@@ -31,6 +31,23 @@ describe('MusicLocator', () => {
     expect(match.correlation).toBeGreaterThan(hiss ? 0.7 : 0.999);
   });
 
+  it('finds a piece played half a percent fast when asked to allow for it', () => {
+    const at = 4;
+    const speed = 1.005;
+    const start = Math.round(at * RATE);
+    // Sample i of the recording holds the music at start + i * speed.
+    const piece = new Float32Array(2 * RATE).map((_, i) => {
+      const position = start + i * speed;
+      const whole = Math.floor(position);
+      return music[whole] + (music[whole + 1] - music[whole]) * (position - whole);
+    });
+    expect(locator.locate(piece).correlation).toBeLessThan(0.5);
+    const match = locator.locate(piece, [0.995, 1, 1.005]);
+    expect(Math.abs(match.offset - at)).toBeLessThanOrEqual(1 / RATE);
+    // Interpolating white noise twice costs some of its highest tones.
+    expect(match.correlation).toBeGreaterThan(0.85);
+  });
+
   it('matches nothing in silence or in other music', () => {
     expect(locator.locate(new Float32Array(RATE)).correlation).toBe(0);
     expect(locator.locate(noise(1, 12345)).correlation).toBeLessThan(0.1);

@@ -71,8 +71,16 @@ export class MusicLocator {
     for (let i = 0; i < music.length; i++) this.squares[i + 1] = this.squares[i] + music[i] * music[i];
   }
 
-  /** Where `piece` matches the music best; a silent piece matches nothing (correlation 0). */
-  locate(piece: Float32Array): MusicMatch {
+  /**
+   * Where `piece` matches the music best, also when it was played a little
+   * faster or slower (`speeds`); a silent piece matches nothing (correlation 0).
+   */
+  locate(piece: Float32Array, speeds: readonly number[] = [1]): MusicMatch {
+    const matches = speeds.map((speed) => this.locateAtSpeed(speed === 1 ? piece : stretched(piece, speed)));
+    return matches.reduce((best, match) => (match.correlation > best.correlation ? match : best));
+  }
+
+  private locateAtSpeed(piece: Float32Array): MusicMatch {
     const { size } = this;
     const re = new Float64Array(size);
     const im = new Float64Array(size);
@@ -101,6 +109,18 @@ export class MusicLocator {
     }
     return best;
   }
+}
+
+/** What `piece` would have been at normal speed, had it been played at `speed`. */
+function stretched(piece: Float32Array, speed: number): Float32Array {
+  const out = new Float32Array(Math.floor((piece.length - 1) * speed));
+  for (let i = 0; i < out.length; i++) {
+    const at = i / speed;
+    const whole = Math.floor(at);
+    const part = at - whole;
+    out[i] = piece[whole] * (1 - part) + piece[Math.min(whole + 1, piece.length - 1)] * part;
+  }
+  return out;
 }
 
 /**

@@ -5,11 +5,12 @@
 // decoded music and compared with the playback clock.
 
 import { execFileSync } from 'node:child_process';
-import { mkdtemp, rm } from 'node:fs/promises';
+import { mkdtemp, readdir, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { consoleText, HostProcess, screenSize, velvorWindowGeometry, xdotool } from '../host/hostProcess';
+import { isWebProcess, processTree } from '../host/processTree';
 import { COMPARE_RATE, type InStep, MusicWatch, SEEK_EVENT } from './musicInStep';
 import { type Recording, SoundServer } from './soundServer';
 
@@ -47,9 +48,7 @@ async function inStepAfterSeek(seconds: number): Promise<InStep> {
   let step: InStep | undefined;
   for (let attempt = 0; attempt < 4 && !(step && step.correlation > 0.8); attempt++) {
     const at = seeks[seeks.length - 1] + (seconds + attempt * 0.5) * 1000;
-    // The piece is 2 s long, and the recording arrives in small delays.
-    await sleep(at + 2500 - Date.now());
-    step = watch.inStepAt(at);
+    step = await watch.inStepAt(at);
   }
   return step!;
 }
@@ -152,6 +151,22 @@ describe('the show in its window', () => {
     expect(steps.every((step) => step.correlation > 0.8), report).toBe(true);
     expect(steps.every((step) => Math.abs(step.music - step.clock) <= IN_STEP), report).toBe(true);
     expect(consoleLines().some((text) => text?.startsWith('Failed to play audio:'))).toBe(false);
+  });
+
+  it('draws on the software rasterizer at a lower priority than the sound', async () => {
+    const webProcess = (await processTree(host.pid)).find(isWebProcess)!;
+    const threads = await Promise.all(
+      (await readdir(`/proc/${webProcess.pid}/task`)).map(async (thread) => {
+        const stat = await readFile(`/proc/${webProcess.pid}/task/${thread}/stat`, 'utf8');
+        // The name is in parentheses; niceness is the 17th field after it.
+        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+        return { name, niceness: Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[16]) };
+      }),
+    );
+    const rasterizer = threads.filter((thread) => /^llvmpipe-\d+$/.test(thread.name));
+    expect(rasterizer.length).toBeGreaterThan(0);
+    expect(rasterizer.every((thread) => thread.niceness === 10)).toBe(true);
+    expect(threads.filter((thread) => thread.name.startsWith('webaudioSrc')).map((thread) => thread.niceness)).toContain(0);
   });
 
   it('restarts the clock and the music from 0 on Space', async () => {

@@ -1,0 +1,74 @@
+#include "drawingPriority.h"
+
+#include <dirent.h>
+#include <glib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "drawingThreads.h"
+#include "processStatus.h"
+
+namespace velvor {
+namespace {
+
+constexpr unsigned kCheckSeconds = 2;
+
+std::string readFile(const std::string& path) {
+  std::ifstream file(path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The numeric entries of a /proc folder.
+std::vector<int> numericEntries(const std::string& folder) {
+  std::vector<int> ids;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return ids;
+  while (dirent* entry = readdir(dir)) {
+    char* end = nullptr;
+    long id = std::strtol(entry->d_name, &end, 10);
+    if (end != entry->d_name && *end == '\0' && id > 0) ids.push_back(static_cast<int>(id));
+  }
+  closedir(dir);
+  return ids;
+}
+
+void lowerRasterizerThreads() {
+  std::vector<std::pair<int, int>> parents;
+  for (int process : numericEntries("/proc")) {
+    if (auto parent = parentProcessId(readFile("/proc/" + std::to_string(process) + "/status"))) {
+      parents.emplace_back(process, *parent);
+    }
+  }
+  for (int process : descendantsOf(static_cast<int>(getpid()), parents)) {
+    const std::string tasks = "/proc/" + std::to_string(process) + "/task/";
+    for (int thread : numericEntries(tasks)) {
+      std::string name = readFile(tasks + std::to_string(thread) + "/comm");
+      if (!name.empty() && name.back() == '\n') name.pop_back();
+      if (!isRasterizerThread(name)) continue;
+      errno = 0;
+      int niceness = getpriority(PRIO_PROCESS, static_cast<id_t>(thread));
+      if (errno == 0 && niceness < kRasterizerNiceness) setpriority(PRIO_PROCESS, static_cast<id_t>(thread), kRasterizerNiceness);
+    }
+  }
+}
+
+}  // namespace
+
+void keepDrawingBehindSound() {
+  g_timeout_add_seconds(kCheckSeconds, +[](gpointer) -> gboolean {
+    lowerRasterizerThreads();
+    return G_SOURCE_CONTINUE;
+  }, nullptr);
+}
+
+}  // namespace velvor

@@ -84,6 +84,9 @@ describe('page start-up and frame loop', () => {
     expect(first.previousViewWasIdentity).toBe(true);
     expect(frames[1].previousViewWasIdentity).toBe(false);
     expect(show.logs.filter((text) => text.startsWith('CustomEvent'))).toEqual(['CustomEvent seek 0']);
+    // A start-up this slow showed its progress, and the first frame shows none of it.
+    expect(probe.loadingLines).toContain('velvor · preparing the light');
+    expect(frames.some((frame) => frame.loadingLineShown)).toBe(false);
     // The music starts with that seek, although its first load failed and was tried again.
     expect(show.musicRequests()).toBe(2);
     expect(probe.musicStarts[0]).toBe(0);

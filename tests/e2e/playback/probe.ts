@@ -21,6 +21,8 @@ export interface FrameRecord {
   canvas: { width: number; height: number; styleWidth: string; styleHeight: string };
   /** Seconds into the music of what was heard after the frame; null while nothing was. */
   musicHeard: number | null;
+  /** Whether start-up's progress line was on the page during the frame. */
+  loadingLineShown: boolean;
 }
 
 export interface Probe {
@@ -29,6 +31,8 @@ export interface Probe {
   keys: { key: string; at: number }[];
   /** The clock's time at each (re)start of the music, as of the latest frame. */
   musicStarts: number[];
+  /** Every text start-up's progress line showed, in order. */
+  loadingLines: string[];
   /** Main-thread time of each update-ticker call, ms. */
   ticks: number[];
   /** The ambient-occlusion pass's noise texels and kernel, taken at its first draw. */
@@ -55,6 +59,7 @@ export function installProbe(): void {
     frames: [],
     keys: [],
     musicStarts: [],
+    loadingLines: [],
     ticks: [],
     ssao: null,
   };
@@ -120,6 +125,7 @@ export function installProbe(): void {
           previousViewWasIdentity,
           canvas: { width: canvas.width, height: canvas.height, styleWidth: canvas.style.width, styleHeight: canvas.style.height },
           musicHeard: show.music.heardPosition(),
+          loadingLineShown: document.querySelector('.loading-line') !== null,
         });
         probe.musicStarts = [...show.music.starts];
       },
@@ -131,4 +137,9 @@ export function installProbe(): void {
     });
 
   window.addEventListener('keydown', (event) => probe.keys.push({ key: event.key, at: performance.now() }));
+
+  new MutationObserver(() => {
+    const text = document.querySelector('.loading-line')?.textContent;
+    if (text && probe.loadingLines[probe.loadingLines.length - 1] !== text) probe.loadingLines.push(text);
+  }).observe(document, { childList: true, subtree: true, characterData: true });
 }

@@ -54,7 +54,6 @@ export async function startShowPage(canvas: HTMLCanvasElement, options: ShowPage
   // Music slower than this joins the clock where it is once it arrives.
   loading.text = 'velvor · loading the music';
   await Promise.race([music.loaded, new Promise((resolve) => setTimeout(resolve, MUSIC_WAIT_MS))]);
-  loading.text = 'velvor · preparing the first frame';
   // The frame of time 0 is drawn once before the clock starts, so the first
   // frame after the clock's start comes as fast as any other.
   show.warmUp();

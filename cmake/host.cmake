@@ -34,7 +34,7 @@ set(VELVOR_LIB_SOURCES
   src/lib/commandDispatch.cpp
   src/lib/commandLine.cpp
   src/lib/consoleLine.cpp
-  src/lib/drawingThreads.cpp
+  src/lib/threadPriorities.cpp
   src/lib/exitStatus.cpp
   src/lib/hostContext.cpp
   src/lib/invokeKey.cpp
@@ -59,7 +59,7 @@ function(velvor_host_library name)
 endfunction()
 velvor_host_library(velvor_lib)
 
-add_library(velvor_shell STATIC src/shell/linuxBackend.cpp src/shell/processExit.cpp src/shell/drawingPriority.cpp
+add_library(velvor_shell STATIC src/shell/linuxBackend.cpp src/shell/processExit.cpp src/shell/webProcessThreads.cpp
   ${VELVOR_RELAY_SOURCE} ${VELVOR_PAGE_BRIDGE_SOURCE} ${VELVOR_MEDIA_SOURCE})
 target_include_directories(velvor_shell PUBLIC ${CMAKE_SOURCE_DIR}/src/shell)
 target_link_libraries(velvor_shell PUBLIC velvor_lib PkgConfig::GTK3 PkgConfig::WEBKIT)

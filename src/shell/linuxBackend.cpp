@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "consoleLine.h"
-#include "drawingPriority.h"
 #include "exitStatus.h"
 #include "gobjectPtr.h"
 #include "linuxScripts.h"
@@ -19,6 +18,7 @@
 #include "navigationPolicy.h"
 #include "schemeResponse.h"
 #include "webProcessCrashes.h"
+#include "webProcessThreads.h"
 
 namespace velvor {
 namespace {
@@ -360,7 +360,7 @@ std::optional<std::string> LinuxBackend::buildImpl() {
                                                                WebKitHitTestResult*, gpointer) { return TRUE; }),
                    nullptr);
 
-  keepDrawingBehindSound();
+  keepSoundAheadOfDrawing();
   webkit_web_view_load_uri(s.webView, s.entryAddress.c_str());
   if (settings.visible) gtk_widget_show_all(s.window.get());
   if (settings.focused) {

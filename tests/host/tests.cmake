@@ -6,7 +6,7 @@ add_executable(host_tests
   tests/host/commandDispatch_test.cpp
   tests/host/commandLine_test.cpp
   tests/host/consoleLine_test.cpp
-  tests/host/drawingThreads_test.cpp
+  tests/host/threadPriorities_test.cpp
   tests/host/exitStatus_test.cpp
   tests/host/hostContext_test.cpp
   tests/host/navigationPolicy_test.cpp

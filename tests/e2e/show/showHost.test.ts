@@ -153,7 +153,7 @@ describe('the show in its window', () => {
     expect(consoleLines().some((text) => text?.startsWith('Failed to play audio:'))).toBe(false);
   });
 
-  it('draws on the software rasterizer at a lower priority than the sound', async () => {
+  it('runs the software rasterizer behind the sound', async () => {
     const webProcess = (await processTree(host.pid)).find(isWebProcess)!;
     const threads = await Promise.all(
       (await readdir(`/proc/${webProcess.pid}/task`)).map(async (thread) => {
@@ -166,7 +166,10 @@ describe('the show in its window', () => {
     const rasterizer = threads.filter((thread) => /^llvmpipe-\d+$/.test(thread.name));
     expect(rasterizer.length).toBeGreaterThan(0);
     expect(rasterizer.every((thread) => thread.niceness === 10)).toBe(true);
-    expect(threads.filter((thread) => thread.name.startsWith('webaudioSrc')).map((thread) => thread.niceness)).toContain(0);
+    // Raising the sound's priority needs the right to, which root has.
+    const sound = threads.filter((thread) => thread.name.startsWith('webaudioSrc'));
+    expect(sound.length).toBeGreaterThan(0);
+    expect(sound.every((thread) => thread.niceness === (process.getuid?.() === 0 ? -10 : 0))).toBe(true);
   });
 
   it('restarts the clock and the music from 0 on Space', async () => {

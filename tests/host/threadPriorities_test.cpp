@@ -1,31 +1,35 @@
-#include "drawingThreads.h"
+#include "threadPriorities.h"
 
 #include <gtest/gtest.h>
 
 namespace velvor {
 namespace {
 
-TEST(DrawingThreads, TellsTheRasterizerWorkersByName) {
+TEST(ThreadPriorities, PutsTheRasterizerBehindAndTheSoundAhead) {
   struct Case {
     std::string_view name;
-    bool rasterizer;
+    std::optional<int> niceness;
   };
   for (const Case& c : std::initializer_list<Case>{
-           {"llvmpipe-0", true},
-           {"llvmpipe-15", true},
-           {"llvmpipe-", false},
-           {"llvmpipe", false},
-           {"llvmpipe-0x", false},
-           {"webaudioSrcTask", false},
-           {"threaded-ml", false},
-           {"WebKitWebProces", false},
-           {"", false},
+           {"llvmpipe-0", kRasterizerNiceness},
+           {"llvmpipe-15", kRasterizerNiceness},
+           {"llvmpipe-", std::nullopt},
+           {"llvmpipe", std::nullopt},
+           {"llvmpipe-0x", std::nullopt},
+           {"webaudioSrcTask", kSoundNiceness},
+           {"webaudioSrc:src", kSoundNiceness},
+           {"threaded-ml", kSoundNiceness},
+           {"webaudioSrc", std::nullopt},
+           {"WebKitWebProces", std::nullopt},
+           {"", std::nullopt},
        }) {
-    EXPECT_EQ(isRasterizerThread(c.name), c.rasterizer) << c.name;
+    EXPECT_EQ(nicenessFor(c.name), c.niceness) << c.name;
   }
+  EXPECT_GT(kRasterizerNiceness, 0);
+  EXPECT_LT(kSoundNiceness, 0);
 }
 
-TEST(DrawingThreads, FindsEveryDescendantOnce) {
+TEST(ThreadPriorities, FindsEveryDescendantOnce) {
   // 1 is the host; 10 and 11 its helpers (10 behind a sandbox launcher 20, 21);
   // 30 belongs to another parent.
   const std::vector<std::pair<int, int>> parents{{10, 1}, {20, 10}, {21, 20}, {11, 1}, {30, 2}, {1, 0}, {31, 30}};

@@ -1,8 +1,10 @@
-#include "drawingThreads.h"
+#include "threadPriorities.h"
 
 #include <algorithm>
 
 namespace velvor {
+
+namespace {
 
 bool isRasterizerThread(std::string_view threadName) {
   constexpr std::string_view kPrefix = "llvmpipe-";
@@ -11,6 +13,19 @@ bool isRasterizerThread(std::string_view threadName) {
     if (c < '0' || c > '9') return false;
   }
   return true;
+}
+
+// Web Audio's rendering and streaming threads and the sound server client's loop.
+bool isSoundThread(std::string_view threadName) {
+  return threadName == "webaudioSrcTask" || threadName == "webaudioSrc:src" || threadName == "threaded-ml";
+}
+
+}  // namespace
+
+std::optional<int> nicenessFor(std::string_view threadName) {
+  if (isRasterizerThread(threadName)) return kRasterizerNiceness;
+  if (isSoundThread(threadName)) return kSoundNiceness;
+  return std::nullopt;
 }
 
 std::vector<int> descendantsOf(int root, const std::vector<std::pair<int, int>>& parents) {

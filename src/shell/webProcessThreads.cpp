@@ -1,4 +1,4 @@
-#include "drawingPriority.h"
+#include "webProcessThreads.h"
 
 #include <dirent.h>
 #include <glib.h>
@@ -8,12 +8,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "drawingThreads.h"
+#include "threadPriorities.h"
 #include "processStatus.h"
 
 namespace velvor {
@@ -42,7 +43,7 @@ std::vector<int> numericEntries(const std::string& folder) {
   return ids;
 }
 
-void lowerRasterizerThreads() {
+void setThreadPriorities() {
   std::vector<std::pair<int, int>> parents;
   for (int process : numericEntries("/proc")) {
     if (auto parent = parentProcessId(readFile("/proc/" + std::to_string(process) + "/status"))) {
@@ -54,19 +55,21 @@ void lowerRasterizerThreads() {
     for (int thread : numericEntries(tasks)) {
       std::string name = readFile(tasks + std::to_string(thread) + "/comm");
       if (!name.empty() && name.back() == '\n') name.pop_back();
-      if (!isRasterizerThread(name)) continue;
+      std::optional<int> wanted = nicenessFor(name);
+      if (!wanted) continue;
       errno = 0;
       int niceness = getpriority(PRIO_PROCESS, static_cast<id_t>(thread));
-      if (errno == 0 && niceness < kRasterizerNiceness) setpriority(PRIO_PROCESS, static_cast<id_t>(thread), kRasterizerNiceness);
+      // Raising a priority needs the right to; without it the thread stays as it is.
+      if (errno == 0 && niceness != *wanted) setpriority(PRIO_PROCESS, static_cast<id_t>(thread), *wanted);
     }
   }
 }
 
 }  // namespace
 
-void keepDrawingBehindSound() {
+void keepSoundAheadOfDrawing() {
   g_timeout_add_seconds(kCheckSeconds, +[](gpointer) -> gboolean {
-    lowerRasterizerThreads();
+    setThreadPriorities();
     return G_SOURCE_CONTINUE;
   }, nullptr);
 }

@@ -31,6 +31,8 @@ export interface Show {
    * first one; leaves nothing behind that the first frame would see.
    */
   warmUp(): void;
+  /** While held, no frame is drawn and the world is not updated: the picture and the traffic stand still. */
+  held: boolean;
   /** Draws one frame at the clock's time; a paused clock (stopped, run out, never started) restarts from 0. */
   renderFrame(): void;
   /** Advances the world by one update step. */
@@ -86,7 +88,7 @@ export async function createShow(canvas: HTMLCanvasElement, clock: TimelineContr
   onStep?.('preparing the light');
   const pipeline = await buildPipeline(world, { ...SHOW_IMAGES, random, timings });
 
-  return {
+  const show: Show = {
     renderer,
     mainCamera,
     world,
@@ -99,7 +101,9 @@ export async function createShow(canvas: HTMLCanvasElement, clock: TimelineContr
       pipeline.render();
       pipeline.forgetPreviousFrame();
     },
+    held: false,
     renderFrame(): void {
+      if (show.held) return;
       if (clock.paused) {
         clock.seek(0);
         clock.play();
@@ -113,7 +117,7 @@ export async function createShow(canvas: HTMLCanvasElement, clock: TimelineContr
       mainCamera.previousViewMatrix.copy(mainCamera.matrixWorldInverse);
     },
     tick(): void {
-      world.update(WORLD_STEP);
+      if (!show.held) world.update(WORLD_STEP);
     },
     resize(newWidth: number, newHeight: number): void {
       renderer.setSize(newWidth, newHeight);
@@ -125,4 +129,5 @@ export async function createShow(canvas: HTMLCanvasElement, clock: TimelineContr
       controls.dispose();
     },
   };
+  return show;
 }

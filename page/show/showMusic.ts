@@ -24,6 +24,7 @@ export class ShowMusic implements MusicView {
   private output: WebAudioMusic | null = null;
   private follower: MusicFollower | null = null;
   private following = false;
+  private isMuted = false;
   private readonly context: AudioContext;
 
   /** Starts fetching and decoding the music at once. */
@@ -35,6 +36,7 @@ export class ShowMusic implements MusicView {
     this.loaded = loadMusicBuffer(address, (bytes) => this.context.decodeAudioData(bytes)).then(
       (buffer) => {
         this.output = new WebAudioMusic(this.context, buffer);
+        this.output.volume = this.isMuted ? 0 : 1;
         this.follower = new MusicFollower(this.output, clock);
         // Music that arrives after the clock has started joins it where it is.
         if (this.following && !clock.paused) this.start();
@@ -48,6 +50,21 @@ export class ShowMusic implements MusicView {
     this.context.addEventListener('statechange', () => {
       if (this.context.state === 'running' && this.following && !clock.paused) this.start();
     });
+    // The music stands still with the clock and goes on with it.
+    clock.addEventListener('pause', () => this.output?.stop());
+    clock.addEventListener('play', () => {
+      if (this.following) this.start();
+    });
+  }
+
+  /** Silenced, the music still follows the clock. */
+  get muted(): boolean {
+    return this.isMuted;
+  }
+
+  set muted(value: boolean) {
+    this.isMuted = value;
+    if (this.output) this.output.volume = value ? 0 : 1;
   }
 
   /**

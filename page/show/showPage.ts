@@ -1,5 +1,6 @@
 // The page's start-up around the show: the seeded random source, the keys,
 // the music, the update ticker, the frame loop and the window's size.
+import { Vector2 } from 'three';
 import { exitProgram } from '../hostCommands';
 import { SeededRandom } from '../city/seededRandom';
 import { cameraPoseText } from '../playback/cameraPath';
@@ -7,8 +8,10 @@ import { showTimeline } from '../playback/showTimeline';
 import type { FrameTimings } from '../render/pipelinePass';
 import { createShow } from './createShow';
 import { LoadingLine } from './loadingLine';
+import { FrameReadout } from './frameReadout';
 import { driveInRealTime, type ShowDriver } from './showDriver';
 import { ShowMusic } from './showMusic';
+import { ViewerControls } from './viewerControls';
 
 /** How long the first frame waits for the music, ms. */
 const MUSIC_WAIT_MS = 5000;
@@ -68,9 +71,25 @@ export async function startShowPage(canvas: HTMLCanvasElement, options: ShowPage
   });
 
   // Update ticker and frame loop.
-  const driven = { renderer: show.renderer, renderFrame: () => show.renderFrame(), tick: () => show.tick(), music };
+  const readout = new FrameReadout(document.body);
+  const drawingSize = new Vector2();
+  const driven = {
+    renderer: show.renderer,
+    renderFrame: () => {
+      if (show.held) return;
+      show.renderFrame();
+      show.renderer.getDrawingBufferSize(drawingSize);
+      readout.frameDrawn(performance.now(), drawingSize.x, drawingSize.y);
+    },
+    tick: () => show.tick(),
+    music,
+  };
   if (options.driver) options.driver(driven, driveInRealTime);
   else driveInRealTime(driven);
+
+  // Pause, mute and the frame-time readout.
+  const controls = new ViewerControls(show, showTimeline, music, readout);
+  window.addEventListener('keydown', (event) => controls.onKey(event));
 
   // Resize and key-down handler 3.
   window.addEventListener('resize', () => show.resize(window.innerWidth, window.innerHeight));

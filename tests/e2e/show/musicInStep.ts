@@ -16,7 +16,7 @@ const PIECE_SECONDS = 2;
 /** How late the recording may arrive. */
 const RECORDING_DELAY_MS = 5000;
 /** The speeds the music may play at while the page corrects a drift. */
-const SPEEDS = [1 - 0.005, 1, 1 + 0.005];
+export const SPEEDS = [1 - 0.005, 1, 1 + 0.005];
 
 /** The show's music, decoded as a listener hears it (gapless: exactly its 60 s). */
 export function decodedMusic(rate = COMPARE_RATE): Float32Array {

@@ -11,7 +11,8 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { consoleText, HostProcess, screenSize, velvorWindowGeometry, xdotool } from '../host/hostProcess';
 import { isWebProcess, processTree } from '../host/processTree';
-import { COMPARE_RATE, type InStep, MusicWatch, SEEK_EVENT } from './musicInStep';
+import { COMPARE_RATE, type InStep, MusicWatch, SEEK_EVENT, SPEEDS } from './musicInStep';
+import { silentRuns } from './musicLocator';
 import { type Recording, SoundServer } from './soundServer';
 
 /** Start-up messages in the order in which start-up writes them, ending with the first frame. */
@@ -188,6 +189,45 @@ describe('the show in its window', () => {
     const report = JSON.stringify(steps);
     expect(steps.every((step) => step.correlation > 0.8 && step.clock < 10), report).toBe(true);
     expect(steps.every((step) => Math.abs(step.music - step.clock) <= IN_STEP), report).toBe(true);
+  });
+
+  it('holds picture and music on "p" and goes on from the same moment', async () => {
+    const quiet = 1 / 256;
+    const loudest = (samples: Float32Array) => samples.reduce((max, value) => Math.max(max, Math.abs(value)), 0);
+    xdotool('key', 'p');
+    await sleep(2500);
+    const shots = [screenshot()];
+    await sleep(1000);
+    shots.push(screenshot());
+    expect(meanAbsoluteDifference(shots[0], shots[1])).toBe(0);
+    xdotool('key', 'p');
+    await sleep(3000);
+    // The music fell silent while held and came back where it had stopped.
+    const samples = recording.samples();
+    const rate = recording.sampleRate;
+    const silences = silentRuns(samples, rate, 1).filter((run) => run.at * rate < samples.length - 3 * rate);
+    const held = silences[silences.length - 1];
+    expect(held.length).toBeGreaterThan(2);
+    // Pieces of 2 s that end 0.2 s before the silence and begin 0.2 s after it.
+    const piece = (from: number) => samples.slice(Math.round(from * rate), Math.round((from + 2) * rate));
+    const before = watch.locator.locate(piece(held.at - 2.2), SPEEDS);
+    const after = watch.locator.locate(piece(held.at + held.length + 0.2), SPEEDS);
+    const report = JSON.stringify({ held, before, after });
+    // A match at all (other music scores under 0.1), even with a dropout as the frames start again.
+    expect(Math.min(before.correlation, after.correlation), report).toBeGreaterThan(0.6);
+    expect(Math.abs(after.offset - (before.offset + 2.4)), report).toBeLessThan(0.15);
+    expect(loudest(samples.slice(-rate))).toBeGreaterThan(quiet);
+  });
+
+  it('silences the music on "m" and brings it back on "m"', async () => {
+    xdotool('key', 'm');
+    await sleep(2000);
+    const muted = recording.samples().slice(-recording.sampleRate);
+    xdotool('key', 'm');
+    await sleep(2000);
+    const unmuted = recording.samples().slice(-recording.sampleRate);
+    expect(silentRuns(muted, recording.sampleRate, 0.9)).toHaveLength(1);
+    expect(silentRuns(unmuted, recording.sampleRate, 0.1)).toEqual([]);
   });
 
   it('ends with exit code 0 on Escape', async () => {

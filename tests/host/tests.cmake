@@ -6,6 +6,7 @@ add_executable(host_tests
   tests/host/commandDispatch_test.cpp
   tests/host/commandLine_test.cpp
   tests/host/consoleLine_test.cpp
+  tests/host/consoleOutput_test.cpp
   tests/host/exitStatus_test.cpp
   tests/host/hostContext_test.cpp
   tests/host/navigationPolicy_test.cpp
@@ -13,6 +14,7 @@ add_executable(host_tests
   tests/host/permissionTable_test.cpp
   tests/host/processStatus_test.cpp
   tests/host/schemeResponse_test.cpp
+  tests/host/unresponsivePage_test.cpp
   tests/host/webProcessCrashes_test.cpp
   tests/host/z85_test.cpp)
 target_link_libraries(host_tests PRIVATE velvor_lib velvor_page_store GTest::gtest_main PkgConfig::BROTLI_ENC_TESTS)

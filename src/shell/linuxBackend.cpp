@@ -55,9 +55,11 @@ using MemoryPressureSettingsPtr =
 MemoryPressureSettingsPtr webProcessMemoryLimits() {
   const WebProcessMemoryLimits& limits = kWebProcessMemoryLimits;
   MemoryPressureSettingsPtr settings(webkit_memory_pressure_settings_new());
+  // Each threshold is checked against the ones already set: the strict one
+  // first (above the default conservative one), the kill one last.
   webkit_memory_pressure_settings_set_memory_limit(settings.get(), limits.limitMiB);
-  webkit_memory_pressure_settings_set_conservative_threshold(settings.get(), limits.conservativeFraction);
   webkit_memory_pressure_settings_set_strict_threshold(settings.get(), limits.strictFraction);
+  webkit_memory_pressure_settings_set_conservative_threshold(settings.get(), limits.conservativeFraction);
   webkit_memory_pressure_settings_set_kill_threshold(settings.get(), limits.killFraction);
   webkit_memory_pressure_settings_set_poll_interval(settings.get(), limits.pollSeconds);
   return settings;

@@ -91,7 +91,6 @@ WebProcessEnd endReason(WebKitWebProcessTerminationReason reason) {
   switch (reason) {
     case WEBKIT_WEB_PROCESS_CRASHED: return WebProcessEnd::Crashed;
     case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return WebProcessEnd::ExceededMemoryLimit;
-    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return WebProcessEnd::TerminatedByHost;
     default: return WebProcessEnd::TerminatedByHost;
   }
 }
@@ -262,7 +261,8 @@ struct LinuxBackend::State {
     auto* state = static_cast<State*>(data);
     if (state->exitRequested()) return;  // ended on the way out
     auto now = std::chrono::steady_clock::now();
-    WebProcessEnd end = std::exchange(state->endingUnresponsive, false) ? WebProcessEnd::Unresponsive : endReason(reason);
+    WebProcessEnd end =
+        std::exchange(state->endingUnresponsive, false) ? WebProcessEnd::Unresponsive : endReason(reason);
     state->unresponsive.onResponsive(true, now);  // the next web process starts afresh
     auto response = state->crashes.onEnd(end, now);
     logLine(stderr, response.message);
@@ -288,7 +288,7 @@ struct LinuxBackend::State {
         if (exitRequested()) break;
         logLine(stderr, "velvor: the page does not respond; ending on Escape");
         requestExitOrEndNow({.code = 0, .restart = false});
-        // It would not take the request to close in time.
+        // A web process that does not answer would not close in time.
         if (webView) webkit_web_view_terminate_web_process(webView);
         break;
     }
@@ -298,7 +298,9 @@ struct LinuxBackend::State {
     auto* state = static_cast<State*>(data);
     bool responsive = webkit_web_view_get_is_web_process_responsive(webView);
     state->act(state->unresponsive.onResponsive(responsive, std::chrono::steady_clock::now()));
-    if (!responsive && !state->unresponsiveCheck) {
+    if (!responsive) {
+      // Timed from this report; an earlier check is of an earlier hang.
+      if (state->unresponsiveCheck) g_source_remove(std::exchange(state->unresponsiveCheck, 0));
       auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(UnresponsivePage::kEndAfter);
       state->unresponsiveCheck = g_timeout_add(static_cast<guint>(delay.count()), &State::onUnresponsiveCheck, state);
     }

@@ -138,7 +138,7 @@ describe('the host under a hostile page', () => {
     const found = await attack<{ written: string; wrote: { ok: boolean }; pasted: boolean; pastedText: string; read: string | null }>(
       host, 'c', 'clipboard');
     expect(found.wrote.ok).toBe(true);
-    expect(execFileSync('xclip', ['-selection', 'clipboard', '-o'], { encoding: 'utf8' })).toBe(found.written);
+    expect(execFileSync('xclip', ['-selection', 'clipboard', '-o'], { encoding: 'utf8', timeout: 10_000 })).toBe(found.written);
     expect(found).toMatchObject({ pasted: false, pastedText: '', read: null });
   });
 

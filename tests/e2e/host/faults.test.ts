@@ -151,7 +151,8 @@ describe('the host under a hostile page', () => {
     xdotool('key', 'a');
     await host.waitForErrorLine((l) => l === 'velvor: the web process was ended: not responding; reloading the page', 30_000);
     const endedAfter = Date.now() - pressed;
-    await host.waitForLine(pageDone, 90_000, from);
+    // The reloaded page takes keys once its script runs, before its checks end.
+    await host.waitForLine((l) => consoleText(l)?.startsWith('check page ') ?? false, 90_000, from);
 
     // Hung again: Escape ends the program, and every helper with it.
     from = host.lines.length;

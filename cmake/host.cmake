@@ -34,6 +34,7 @@ set(VELVOR_LIB_SOURCES
   src/lib/commandDispatch.cpp
   src/lib/commandLine.cpp
   src/lib/consoleLine.cpp
+  src/lib/consoleOutput.cpp
   src/lib/threadPriorities.cpp
   src/lib/exitStatus.cpp
   src/lib/hostContext.cpp
@@ -45,6 +46,7 @@ set(VELVOR_LIB_SOURCES
   src/lib/processStatus.cpp
   src/lib/schemeResponse.cpp
   src/lib/sha256.cpp
+  src/lib/unresponsivePage.cpp
   src/lib/webProcessCrashes.cpp
   src/lib/z85.cpp
   ${VELVOR_BRIDGE_SOURCE}

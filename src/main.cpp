@@ -3,6 +3,7 @@
 // view until an exit.
 #include <gtk/gtk.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -111,11 +112,14 @@ int main(int argc, char** argv) {
   velvor::CommandDispatcher dispatcher(std::move(*key), context.permissions);
   for (auto& [name, module] : modules) dispatcher.registerModule(name, module);
 
-  // 4. The application: event loop, window and web view.
+  // 4. The application: event loop, window and web view. The page's console
+  // lines go to standard output from a thread of their own, which lives as
+  // long as the process: nothing waits for it at the end but a bounded drain.
   if (!gtk_init_check(nullptr, nullptr)) failFast("running the application failed: cannot open a display");
+  auto& console = *new velvor::ConsoleOutput(STDOUT_FILENO, velvor::kConsoleBacklogBytes);
   velvor::AppExit exit;
   {
-    velvor::LinuxBackend backend(context, std::move(bridgeScript), dispatcher, image);
+    velvor::LinuxBackend backend(context, std::move(bridgeScript), dispatcher, image, console);
     if (auto error = backend.build()) failFast("running the application failed: " + *error);
 
     // 5. The event loop, until the page's exit command or the window closes.

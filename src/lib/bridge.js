@@ -21,15 +21,45 @@
   const then = Promise.prototype.then;
   const toText = String;
   const freeze = Object.freeze;
+  const charCodeAt = String.prototype.charCodeAt;
+  // The host's cap on a message, in bytes of UTF-8. A larger one is refused
+  // here, before the host has to take and copy it.
+  const maxMessageBytes = 65536;
 
   function errorText(error) {
     return error && typeof error.message === 'string' ? error.message : toText(error);
   }
 
+  // Whether the text takes more than `limit` bytes as UTF-8 (a lone
+  // surrogate becomes U+FFFD, three bytes).
+  function exceedsUtf8Bytes(text, limit) {
+    if (text.length > limit) return true;
+    if (text.length * 3 <= limit) return false;
+    let bytes = 0;
+    for (let i = 0; i < text.length; i++) {
+      const unit = apply(charCodeAt, text, [i]);
+      if (unit < 0x80) bytes += 1;
+      else if (unit < 0x800) bytes += 2;
+      else if (unit >= 0xd800 && unit <= 0xdbff && i + 1 < text.length) {
+        const next = apply(charCodeAt, text, [i + 1]);
+        if (next >= 0xdc00 && next <= 0xdfff) {
+          bytes += 4;
+          i++;
+        } else bytes += 3;
+      } else bytes += 3;
+      if (bytes > limit) return true;
+    }
+    return false;
+  }
+
   function invoke(command, args, options) {
-    const call = stringify({ cmd: toText(command), payload: args === undefined ? {} : args, options });
     return new PromiseType((resolve, reject) => {
-      const sent = PromiseType.resolve(postMessage(invokeKey + call));
+      const message = invokeKey + stringify({ cmd: toText(command), payload: args === undefined ? {} : args, options });
+      if (exceedsUtf8Bytes(message, maxMessageBytes)) {
+        reject('invalid message: too large');
+        return;
+      }
+      const sent = PromiseType.resolve(postMessage(message));
       apply(then, sent, [resolve, (error) => reject(errorText(error))]);
     });
   }

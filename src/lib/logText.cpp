@@ -30,8 +30,12 @@ std::size_t utf8Sequence(std::string_view text, char32_t& codePoint) {
   return length;
 }
 
-bool isControl(char32_t c) {
-  return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
+// Control characters, the line and paragraph separators, and the format
+// characters that reorder text (bidirectional marks, embeddings, overrides
+// and isolates): written as escapes, so a line shows what it holds.
+bool needsEscape(char32_t c) {
+  return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029 || c == 0x200e || c == 0x200f ||
+         (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
 }
 
 std::string hexEscape(const char* form, unsigned value) {
@@ -61,7 +65,7 @@ std::string escapeText(std::string_view text, std::size_t maxBytes, bool* cut) {
       piece = "\\r";
     } else if (c == '\t') {
       piece = "\\t";
-    } else if (isControl(c)) {
+    } else if (needsEscape(c)) {
       piece = hexEscape("\\u%04x", static_cast<unsigned>(c));
     } else {
       piece = text.substr(0, length);

@@ -8,7 +8,8 @@ namespace {
 std::string describe(WebProcessEnd reason) {
   switch (reason) {
     case WebProcessEnd::Crashed: return "crashed";
-    case WebProcessEnd::ExceededMemoryLimit: return "exceeded its memory limit";
+    case WebProcessEnd::ExceededMemoryLimit: return "was ended: memory limit exceeded";
+    case WebProcessEnd::Unresponsive: return "was ended: not responding";
     case WebProcessEnd::TerminatedByHost: return "was terminated";
   }
   return "ended";

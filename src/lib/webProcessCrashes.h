@@ -7,7 +7,7 @@
 namespace velvor {
 
 // Why the web process ended, as the web view reports it.
-enum class WebProcessEnd { Crashed, ExceededMemoryLimit, TerminatedByHost };
+enum class WebProcessEnd { Crashed, ExceededMemoryLimit, Unresponsive, TerminatedByHost };
 
 // What the host does when its web process ends: the page is reloaded once;
 // an end within kCrashWindow of the previous one ends the host (a page that

@@ -11,13 +11,16 @@
 #include <vector>
 
 #include "consoleLine.h"
+#include "consoleOutput.h"
 #include "exitStatus.h"
 #include "gobjectPtr.h"
 #include "linuxScripts.h"
 #include "localOrigin.h"
 #include "navigationPolicy.h"
 #include "schemeResponse.h"
+#include "unresponsivePage.h"
 #include "webProcessCrashes.h"
+#include "webProcessMemory.h"
 #include "webProcessThreads.h"
 
 namespace velvor {
@@ -46,6 +49,25 @@ constexpr std::pair<const char*, const char*> kWebProcessMemory[] = {
 void tuneWebProcessMemory() {
   for (const auto& [name, value] : kWebProcessMemory) g_setenv(name, value, FALSE);
 }
+
+using MemoryPressureSettingsPtr =
+    std::unique_ptr<WebKitMemoryPressureSettings, ReleaseWith<webkit_memory_pressure_settings_free>>;
+
+MemoryPressureSettingsPtr webProcessMemoryLimits() {
+  const WebProcessMemoryLimits& limits = kWebProcessMemoryLimits;
+  MemoryPressureSettingsPtr settings(webkit_memory_pressure_settings_new());
+  // Each threshold is checked against the ones already set: the strict one
+  // first (above the default conservative one), the kill one last.
+  webkit_memory_pressure_settings_set_memory_limit(settings.get(), limits.limitMiB);
+  webkit_memory_pressure_settings_set_strict_threshold(settings.get(), limits.strictFraction);
+  webkit_memory_pressure_settings_set_conservative_threshold(settings.get(), limits.conservativeFraction);
+  webkit_memory_pressure_settings_set_kill_threshold(settings.get(), limits.killFraction);
+  webkit_memory_pressure_settings_set_poll_interval(settings.get(), limits.pollSeconds);
+  return settings;
+}
+
+// Console lines written at exit before the process ends without them.
+constexpr std::chrono::milliseconds kConsoleDrainTime{1000};
 
 // The isolated script world of the bridge and of the host's message handlers.
 constexpr const char* kBridgeWorld = "velvor-bridge";
@@ -84,18 +106,20 @@ void logLine(std::FILE* stream, const std::string& line) {
 
 struct LinuxBackend::State {
   State(LinuxBackend& backend, const HostContext& context, std::string bridgeScript, CommandDispatcher& dispatcher,
-        const ProcessImage& image)
+        const ProcessImage& image, ConsoleOutput& console)
       : backend(backend),
         context(context),
         bridgeScript(std::move(bridgeScript)),
         dispatcher(dispatcher),
-        image(image) {}
+        image(image),
+        console(console) {}
 
   LinuxBackend& backend;
   const HostContext& context;
   std::string bridgeScript;
   CommandDispatcher& dispatcher;
   const ProcessImage& image;
+  ConsoleOutput& console;
   const HostWindowSettings* settings = nullptr;
   std::string entryAddress;
 
@@ -107,12 +131,16 @@ struct LinuxBackend::State {
   WebKitWebView* webView = nullptr;  // held by the window
 
   WebProcessCrashes crashes;
+  UnresponsivePage unresponsive;
+  bool endingUnresponsive = false;  // the host is ending a web process that stopped answering
+  guint unresponsiveCheck = 0;      // the pending timer, if any
 
   std::mutex exitLock;
   std::optional<AppExit> requestedExit;  // the first request, until the loop takes it
   std::optional<AppExit> exit;           // taken by the event loop
 
   void release() {
+    if (unresponsiveCheck) g_source_remove(std::exchange(unresponsiveCheck, 0));
     webView = nullptr;
     window.reset();
     icon.reset();
@@ -135,7 +163,13 @@ struct LinuxBackend::State {
   // (or start again) at once.
   [[noreturn]] void endNow(AppExit now) {
     release();
+    console.drain(kConsoleDrainTime);
     endProcess(now, image);
+  }
+
+  bool exitRequested() {
+    std::lock_guard lock(exitLock);
+    return requestedExit.has_value();
   }
 
   void requestExitOrEndNow(AppExit request) {
@@ -190,16 +224,18 @@ struct LinuxBackend::State {
     return TRUE;
   }
 
-  static void onConsoleMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
-    JSCValue* message = webkit_javascript_result_get_js_value(result);
+  // The relay waits for each answer: what it has not had answered is
+  // what it counts against its budget.
+  static gboolean onConsoleMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                   gpointer data) {
+    auto* state = static_cast<State*>(data);
     GCharPtr text(jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr);
-    if (!text) return;
-    auto parsed = nlohmann::json::parse(text.get(), nullptr, false);
-    if (!parsed.is_object()) return;
-    auto level = parsed.find("level");
-    auto line = parsed.find("text");
-    if (level == parsed.end() || !level->is_string() || line == parsed.end() || !line->is_string()) return;
-    logLine(stdout, formatConsoleLine(level->get_ref<const std::string&>(), line->get_ref<const std::string&>()));
+    if (text) {
+      if (auto line = consoleLineFor(text.get())) state->console.write(std::move(*line));
+    }
+    GObjectPtr<JSCValue> done(jsc_value_new_null(jsc_value_get_context(message)));
+    webkit_script_message_reply_return_value(reply, done.get());
+    return TRUE;
   }
 
   static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -224,13 +260,65 @@ struct LinuxBackend::State {
   static void onWebProcessTerminated(WebKitWebView* webView, WebKitWebProcessTerminationReason reason,
                                      gpointer data) {
     auto* state = static_cast<State*>(data);
-    auto response = state->crashes.onEnd(endReason(reason), std::chrono::steady_clock::now());
+    if (state->exitRequested()) return;  // ended on the way out
+    auto now = std::chrono::steady_clock::now();
+    WebProcessEnd end =
+        std::exchange(state->endingUnresponsive, false) ? WebProcessEnd::Unresponsive : endReason(reason);
+    state->unresponsive.onResponsive(true, now);  // the next web process starts afresh
+    auto response = state->crashes.onEnd(end, now);
     logLine(stderr, response.message);
     if (response.action == WebProcessCrashes::Action::Reload) {
       webkit_web_view_load_uri(webView, state->entryAddress.c_str());
     } else {
       state->requestExitOrEndNow({.code = kFailureExitStatus, .restart = false});
     }
+  }
+
+  // --- A web process that does not answer ---
+
+  void act(UnresponsivePage::Action action) {
+    switch (action) {
+      case UnresponsivePage::Action::None:
+        break;
+      case UnresponsivePage::Action::EndWebProcess:
+        if (!webView || exitRequested()) break;
+        endingUnresponsive = true;
+        webkit_web_view_terminate_web_process(webView);
+        break;
+      case UnresponsivePage::Action::ExitProgram:
+        if (exitRequested()) break;
+        logLine(stderr, "velvor: the page does not respond; ending on Escape");
+        requestExitOrEndNow({.code = 0, .restart = false});
+        // A web process that does not answer would not close in time.
+        if (webView) webkit_web_view_terminate_web_process(webView);
+        break;
+    }
+  }
+
+  static void onResponsiveChanged(WebKitWebView* webView, GParamSpec*, gpointer data) {
+    auto* state = static_cast<State*>(data);
+    bool responsive = webkit_web_view_get_is_web_process_responsive(webView);
+    state->act(state->unresponsive.onResponsive(responsive, std::chrono::steady_clock::now()));
+    if (!responsive) {
+      // Timed from this report; an earlier check is of an earlier hang.
+      if (state->unresponsiveCheck) g_source_remove(std::exchange(state->unresponsiveCheck, 0));
+      auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(UnresponsivePage::kEndAfter);
+      state->unresponsiveCheck = g_timeout_add(static_cast<guint>(delay.count()), &State::onUnresponsiveCheck, state);
+    }
+  }
+
+  static gboolean onUnresponsiveCheck(gpointer data) {
+    auto* state = static_cast<State*>(data);
+    state->unresponsiveCheck = 0;
+    state->act(state->unresponsive.onCheck(std::chrono::steady_clock::now()));
+    return G_SOURCE_REMOVE;
+  }
+
+  // Seen before the web view takes the key, so it works when the page hangs.
+  static gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
+    auto* state = static_cast<State*>(data);
+    if (event->keyval == GDK_KEY_Escape) state->act(state->unresponsive.onEscape(std::chrono::steady_clock::now()));
+    return FALSE;
   }
 
   static gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
@@ -252,8 +340,8 @@ BridgeValues LinuxBackend::bridgeValues(const std::string& key) {
 }
 
 LinuxBackend::LinuxBackend(const HostContext& context, std::string bridgeScript, CommandDispatcher& dispatcher,
-                           const ProcessImage& image)
-    : state_(std::make_unique<State>(*this, context, std::move(bridgeScript), dispatcher, image)) {}
+                           const ProcessImage& image, ConsoleOutput& console)
+    : state_(std::make_unique<State>(*this, context, std::move(bridgeScript), dispatcher, image, console)) {}
 
 LinuxBackend::~LinuxBackend() { state_->release(); }
 
@@ -272,7 +360,10 @@ std::optional<std::string> LinuxBackend::buildImpl() {
       g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", dataDir.get(), "base-cache-directory",
                    cacheDir.get(), nullptr)));
   tuneWebProcessMemory();
-  s.webContext.reset(webkit_web_context_new_with_website_data_manager(dataManager.get()));
+  MemoryPressureSettingsPtr memoryLimits = webProcessMemoryLimits();
+  s.webContext.reset(WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager",
+                                                     dataManager.get(), "memory-pressure-settings",
+                                                     memoryLimits.get(), nullptr)));
   webkit_web_context_set_sandbox_enabled(s.webContext.get(), TRUE);
   const std::string scheme(kLocalScheme);
   webkit_web_context_register_uri_scheme(s.webContext.get(), scheme.c_str(), &State::onPageRequest, &s, nullptr);
@@ -300,19 +391,21 @@ std::optional<std::string> LinuxBackend::buildImpl() {
   };
   for (const auto& script : scripts) webkit_user_content_manager_add_script(s.contentManager.get(), script.get());
   const std::string commandSignal = std::string("script-message-with-reply-received::") + kCommandHandler;
-  const std::string consoleSignal = std::string("script-message-received::") + kConsoleHandler;
+  const std::string consoleSignal = std::string("script-message-with-reply-received::") + kConsoleHandler;
   g_signal_connect(s.contentManager.get(), commandSignal.c_str(), G_CALLBACK(&State::onCommandMessage), &s);
   g_signal_connect(s.contentManager.get(), consoleSignal.c_str(), G_CALLBACK(&State::onConsoleMessage), &s);
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(s.contentManager.get(),
                                                                                kCommandHandler, kBridgeWorld) ||
-      !webkit_user_content_manager_register_script_message_handler_in_world(s.contentManager.get(),
-                                                                             kConsoleHandler, kBridgeWorld)) {
+      !webkit_user_content_manager_register_script_message_handler_with_reply(s.contentManager.get(),
+                                                                               kConsoleHandler, kBridgeWorld)) {
     return "cannot register the script bridge";
   }
 
   GObjectPtr<WebKitSettings> webSettings(webkit_settings_new());
   webkit_settings_set_enable_webgl(webSettings.get(), TRUE);
-  webkit_settings_set_javascript_can_access_clipboard(webSettings.get(), TRUE);
+  // No reading of the clipboard without the user; "c" writes the camera
+  // pose from a key press, which needs no such right.
+  webkit_settings_set_javascript_can_access_clipboard(webSettings.get(), FALSE);
   webkit_settings_set_media_playback_requires_user_gesture(webSettings.get(), FALSE);
   webkit_settings_set_enable_write_console_messages_to_stdout(webSettings.get(), FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(webSettings.get(), FALSE);
@@ -330,6 +423,7 @@ std::optional<std::string> LinuxBackend::buildImpl() {
                                         nullptr, nullptr));
   gtk_window_set_icon(window, s.icon.get());
   g_signal_connect(s.window.get(), "delete-event", G_CALLBACK(&State::onDeleteEvent), &s);
+  g_signal_connect(s.window.get(), "key-press-event", G_CALLBACK(&State::onKeyPress), &s);
 
   if (settings.fullscreen) {
     // Without a window manager full screen is only a hint, so the window is
@@ -355,10 +449,15 @@ std::optional<std::string> LinuxBackend::buildImpl() {
   gtk_container_add(GTK_CONTAINER(s.window.get()), GTK_WIDGET(s.webView));
   g_signal_connect(s.webView, "decide-policy", G_CALLBACK(&State::onDecidePolicy), &s);
   g_signal_connect(s.webView, "web-process-terminated", G_CALLBACK(&State::onWebProcessTerminated), &s);
+  g_signal_connect(s.webView, "notify::is-web-process-responsive", G_CALLBACK(&State::onResponsiveChanged), &s);
   // No context menu: it would offer Back, Forward, Stop and Reload.
   g_signal_connect(s.webView, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
                                                                WebKitHitTestResult*, gpointer) { return TRUE; }),
                    nullptr);
+  // Nor printing: window.print() would open a dialog over the show and hold
+  // the page until it is closed.
+  g_signal_connect(s.webView, "print",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitPrintOperation*, gpointer) { return TRUE; }), nullptr);
 
   keepSoundAheadOfDrawing();
   webkit_web_view_load_uri(s.webView, s.entryAddress.c_str());
@@ -373,6 +472,7 @@ std::optional<std::string> LinuxBackend::buildImpl() {
 AppExit LinuxBackend::runImpl() {
   gtk_main();
   state_->release();
+  state_->console.drain(kConsoleDrainTime);
   std::lock_guard lock(state_->exitLock);
   return state_->exit.value_or(AppExit{});
 }

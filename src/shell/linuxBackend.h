@@ -6,6 +6,7 @@
 
 #include "bridgeScript.h"
 #include "commandDispatch.h"
+#include "consoleOutput.h"
 #include "hostContext.h"
 #include "processExit.h"
 #include "webViewEngine.h"
@@ -15,16 +16,18 @@ namespace velvor {
 // The window and web view on Linux: GTK 3 and WebKitGTK. The page is served
 // from the host's own scheme; the bridge and the host's message handlers
 // live in an isolated script world of the local top frame only; frames may
-// only show the local page; a crashed web process is replaced once.
+// only show the local page; a crashed web process is replaced once, and one
+// that stops answering is ended.
 class LinuxBackend final : public WebViewEngine {
  public:
   // The values this backend fills into the bridge template around `key`.
   static BridgeValues bridgeValues(const std::string& key);
 
   // `bridgeScript` is the rendered bridge; `image` is what a restart starts
-  // when the event loop cannot take the request.
+  // when the event loop cannot take the request; `console` takes the page's
+  // console lines.
   LinuxBackend(const HostContext& context, std::string bridgeScript, CommandDispatcher& dispatcher,
-               const ProcessImage& image);
+               const ProcessImage& image, ConsoleOutput& console);
   ~LinuxBackend() override;
 
  protected:

@@ -21,9 +21,13 @@
   const mapSet = Map.prototype.set;
   const mapDelete = Map.prototype.delete;
   const freeze = Object.freeze;
+  const toText = String;
   // The host keeps 16 KiB of a console line; one more character tells it
   // that the text was longer.
   const maxConsoleText = 16 * 1024 + 1;
+  // The host's cap on a call: a larger call is refused here at once, with
+  // the host's own reason, instead of being copied from world to world.
+  const maxCallLength = 65536;
 
   function send(type, detail) {
     apply(dispatchEvent, doc, [new EventType('velvor-bridge:' + type, { __proto__: null, detail })]);
@@ -63,6 +67,11 @@
     return new PromiseType((resolve, reject) => {
       const id = nextId++;
       const call = stringify({ id, command, args: args === undefined ? {} : args, options });
+      // Characters, not bytes: the isolated world checks the exact size.
+      if (call.length > maxCallLength) {
+        reject('invalid message: too large');
+        return;
+      }
       apply(mapSet, pending, [id, { __proto__: null, resolve, reject }]);
       send('call', call);
     });
@@ -84,9 +93,18 @@
   });
 
   // The page's console, forwarded to the host's standard output.
+  // An error as its name and message, then the frames of its stack
+  // (JavaScriptCore's `stack` holds only the frames).
+  function describeError(error) {
+    const name = toText(error.name);
+    const message = toText(error.message);
+    const stack = typeof error.stack === 'string' ? error.stack : '';
+    const head = message === '' ? name : name === '' ? message : name + ': ' + message;
+    return stack === '' ? head : head + '\n' + stack;
+  }
   function describeValue(value) {
     if (typeof value === 'string') return value;
-    if (value instanceof Error) return value.stack || String(value);
+    if (value instanceof Error) return describeError(value);
     if (value instanceof Event) {
       // Events have no own enumerable fields worth printing but their type.
       const fields = { type: value.type };
@@ -109,7 +127,8 @@
         const end = last >= 0xd800 && last <= 0xdbff ? maxConsoleText - 1 : maxConsoleText;
         text = text.slice(0, end);
       }
-      send('console', stringify({ level, text }));
+      // The level, a line feed, the text: the relay needs no parser.
+      send('console', level + '\n' + text);
     } catch (_) {
       // The console must never break the page.
     }

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string_view>
 #include <utility>
 
@@ -53,7 +54,7 @@ class ChildHandle {
     return poll(&ready, 1, 0) > 0;
   }
   // Collects the ended child; another waiter (GLib's child watch) may have
-  // done so already.
+  // done so already, and a grandchild is its own parent's to collect.
   void reap() const {
     siginfo_t info{};
     while (waitid(P_PIDFD, static_cast<id_t>(fd_), &info, WEXITED) < 0 && errno == EINTR) {
@@ -69,43 +70,52 @@ std::string readFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// This process's children (the web view's helper processes), each held by a
-// process descriptor opened while it was known to be a child.
-std::vector<ChildHandle> openChildren() {
-  std::vector<ChildHandle> children;
-  const int self = getpid();
+// Every process below this one (the web view's helper processes and the
+// sandbox's own), each held by a process descriptor opened while it was
+// known to be where it was in the tree.
+std::vector<ChildHandle> openDescendants() {
+  std::vector<ChildHandle> descendants;
+  std::map<int, int> parents;
   DIR* proc = opendir("/proc");
-  if (!proc) return children;
+  if (!proc) return descendants;
   while (dirent* entry = readdir(proc)) {
     std::string_view name = entry->d_name;
     if (name.empty() || name.find_first_not_of("0123456789") != std::string_view::npos) continue;
-    int pid = std::atoi(entry->d_name);
-    if (parentProcessId(readFile("/proc/" + std::string(name) + "/status")) != self) continue;
-    int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (fd < 0) continue;
-    ChildHandle child(fd);
-    // The id may have been reaped and reused in between: keep it only if
-    // the process it names now is still this one's child.
-    if (parentProcessId(readFile("/proc/" + std::string(name) + "/status")) == self) {
-      children.push_back(std::move(child));
+    if (auto parent = parentProcessId(readFile("/proc/" + std::string(name) + "/status"))) {
+      parents[std::atoi(entry->d_name)] = *parent;
     }
   }
   closedir(proc);
-  return children;
+  std::vector<int> tree{getpid()};
+  for (std::size_t at = 0; at < tree.size(); ++at) {
+    for (const auto& [pid, parent] : parents) {
+      if (parent != tree[at]) continue;
+      tree.push_back(pid);
+      int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+      if (fd < 0) continue;
+      ChildHandle process(fd);
+      // The id may have been reaped and reused in between: keep it only if
+      // the process it names now still has the same parent.
+      if (parentProcessId(readFile("/proc/" + std::to_string(pid) + "/status")) == parent) {
+        descendants.push_back(std::move(process));
+      }
+    }
+  }
+  return descendants;
 }
 
 void endChildren() {
-  // A child may start another while it is being ended; look again until
+  // A helper may start another while it is being ended; look again until
   // none is left.
   for (int round = 0; round < 3; ++round) {
-    std::vector<ChildHandle> children = openChildren();
-    if (children.empty()) return;
-    for (const auto& child : children) child.signal(SIGTERM);
+    std::vector<ChildHandle> processes = openDescendants();
+    if (processes.empty()) return;
+    for (const auto& process : processes) process.signal(SIGTERM);
     auto deadline = std::chrono::steady_clock::now() + kGracePeriod;
-    for (const auto& child : children) {
-      while (!child.hasEnded() && std::chrono::steady_clock::now() < deadline) usleep(10'000);
-      if (!child.hasEnded()) child.signal(SIGKILL);
-      child.reap();
+    for (const auto& process : processes) {
+      while (!process.hasEnded() && std::chrono::steady_clock::now() < deadline) usleep(10'000);
+      if (!process.hasEnded()) process.signal(SIGKILL);
+      process.reap();
     }
   }
 }
@@ -131,12 +141,14 @@ ProcessImage ProcessImage::ofThisProcess(int argc, char** argv) {
   image.executable = length > 0 ? std::string(path.data(), static_cast<std::size_t>(length)) : "/proc/self/exe";
   image.arguments.assign(argv, argv + argc);
   if (image.arguments.empty()) image.arguments.push_back(image.executable);
+  for (char** variable = environ; variable && *variable; ++variable) image.environment.emplace_back(*variable);
   return image;
 }
 
 void endProcess(const AppExit& exit, const ProcessImage& image) {
   std::fflush(nullptr);
   if (exit.restart) restartProcess(image);
+  endChildren();
   std::_Exit(exitStatusFor(exit.code));
 }
 
@@ -144,13 +156,18 @@ void restartProcess(const ProcessImage& image) {
   std::fflush(nullptr);
   endChildren();
   closeDescriptorsOnExec();
-  std::vector<char*> arguments;
-  for (const auto& argument : image.arguments) arguments.push_back(const_cast<char*>(argument.c_str()));
-  arguments.push_back(nullptr);
-  execv(image.executable.c_str(), arguments.data());
+  auto pointers = [](const std::vector<std::string>& texts) {
+    std::vector<char*> list;
+    for (const auto& text : texts) list.push_back(const_cast<char*>(text.c_str()));
+    list.push_back(nullptr);
+    return list;
+  };
+  std::vector<char*> arguments = pointers(image.arguments);
+  std::vector<char*> environment = pointers(image.environment);
+  execve(image.executable.c_str(), arguments.data(), environment.data());
   // The file may have been replaced or removed since start-up; the running
   // image is still there.
-  execv("/proc/self/exe", arguments.data());
+  execve("/proc/self/exe", arguments.data(), environment.data());
   std::fprintf(stderr, "velvor: restart failed: %s\n", std::strerror(errno));
   std::fflush(stderr);
   std::_Exit(kFailureExitStatus);

@@ -1,6 +1,6 @@
 // Fuzzes what the page can reach: the command dispatcher, with every input
-// taken as a bridge message, and the page store, with the same bytes taken
-// as a request path. Built with clang, libFuzzer, AddressSanitizer and
+// taken as a bridge message, the console relay's messages, and the page
+// store, with the same bytes taken as a request path. Built with clang, libFuzzer, AddressSanitizer and
 // UndefinedBehaviorSanitizer; beyond those, it checks what the host relies on.
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "commandDispatch.h"
+#include "consoleLine.h"
 #include "schemeResponse.h"
 #include "storeFixture.h"
 
@@ -57,6 +58,14 @@ void fuzzDispatch(std::string_view message) {
   if (outcome.kind == CommandOutcome::Kind::Reply) (void)outcome.result.dump();
 }
 
+void fuzzConsole(std::string_view message) {
+  // Whatever the page sends, at most one bounded line.
+  if (auto line = consoleLineFor(message)) {
+    require(line->find('\n') == std::string::npos);
+    require(line->size() <= std::string_view("[page error] ").size() + kMaxConsoleTextBytes + kConsoleCutMarker.size());
+  }
+}
+
 void fuzzStore(std::string_view path) {
   const PageStore& pages = store();
   SchemeResponse response = answerPageRequest(pages, path);
@@ -77,6 +86,7 @@ void fuzzStore(std::string_view path) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   fuzzDispatch(input);
+  fuzzConsole(input);
   fuzzStore(input);
   return 0;
 }

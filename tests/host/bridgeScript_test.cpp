@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bridgeScript.h"
+#include "commandDispatch.h"
 
 namespace velvor {
 namespace {
@@ -17,6 +18,12 @@ TEST(BridgeScript, ValuesAreNotRescannedForPlaceholders) {
   const BridgeValues values{"x", "__INVOKE_KEY__", "y", "key"};
   auto script = renderBridgeScript("__POST_MESSAGE__ __OS_NAME__ __FETCH_CHANNEL_DATA_COMMAND__ __INVOKE_KEY__", values);
   EXPECT_EQ(script, "x \"__INVOKE_KEY__\" \"y\" \"key\"");
+}
+
+TEST(BridgeScript, RefusesWhatTheHostWouldRefuseBeforeSendingIt) {
+  // The bridge checks a message's size against the host's own cap.
+  const std::string cap = "const maxMessageBytes = " + std::to_string(kMaxMessageBytes) + ";";
+  EXPECT_NE(std::string(bridgeScriptTemplate()).find(cap), std::string::npos);
 }
 
 TEST(BridgeScript, EmbeddedTemplateHasEveryPlaceholder) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "consoleLine.h"
 #include "logText.h"
 
@@ -30,6 +32,14 @@ TEST(ConsoleLine, OneMessageIsOneSafeLine) {
       {"log", "utf-8 stays: \xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5",
        "[console] utf-8 stays: \xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5"},
       {"log", "bad \xff \xc0\xaf \xed\xa0\x80 \xe2\x82", "[console] bad \\xff \\xc0\\xaf \\xed\\xa0\\x80 \\xe2\\x82"},
+      // Format characters that would reorder the rest of the line.
+      {"log", "lrm \xe2\x80\x8e rlm \xe2\x80\x8f", "[console] lrm \\u200e rlm \\u200f"},
+      {"log", "rlo \xe2\x80\xae}gnp.exe", "[console] rlo \\u202e}gnp.exe"},
+      {"log", "\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad", "[console] \\u202a\\u202b\\u202c\\u202d"},
+      {"log", "\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "[console] \\u2066\\u2067\\u2068\\u2069"},
+      // Their neighbours stay as they are.
+      {"log", "zwj \xe2\x80\x8d nnbsp \xe2\x80\xaf wj \xe2\x81\xa0 fsi-1 \xe2\x81\xa5",
+       "[console] zwj \xe2\x80\x8d nnbsp \xe2\x80\xaf wj \xe2\x81\xa0 fsi-1 \xe2\x81\xa5"},
   };
   for (const auto& c : cases) EXPECT_EQ(formatConsoleLine(c.level, c.text), c.line) << c.text;
 }
@@ -52,6 +62,38 @@ TEST(ConsoleLine, LongTextIsCutAtACharacterWithAMarker) {
   auto line = formatConsoleLine("log", huge);
   EXPECT_LE(line.size(), prefix.size() + kMaxConsoleTextBytes + kConsoleCutMarker.size());
   EXPECT_EQ(line.find('\n'), std::string::npos);
+}
+
+TEST(ConsoleLine, EachRelayMessageIsOneLineOrNothing) {
+  struct Case {
+    std::string message;
+    std::optional<std::string> line;
+  };
+  const Case cases[] = {
+      {R"({"level":"log","text":"hello"})", "[console] hello"},
+      {R"({"level":"pageerror","text":"Error: x\n@velvor://localhost/a.js:1:2"})",
+       "[page error] Error: x\\n@velvor://localhost/a.js:1:2"},
+      {R"({"dropped":12})", "[console] 12 messages dropped"},
+      // A lone surrogate is read as U+FFFD; pairs stay pairs.
+      {R"({"level":"log","text":"a\ud800b"})", "[console] a\xef\xbf\xbd" "b"},
+      {R"({"level":"log","text":"\udc00"})", "[console] \xef\xbf\xbd"},
+      {R"({"level":"log","text":"\ud800\ud800\udc00"})", "[console] \xef\xbf\xbd\xf0\x90\x80\x80"},
+      {R"({"level":"log","text":"end \ud83c"})", "[console] end \xef\xbf\xbd"},
+      {R"({"level":"log","text":"\ud83c\udfb5 \uD83C\uDFB5"})", "[console] \xf0\x9f\x8e\xb5 \xf0\x9f\x8e\xb5"},
+      // An escaped backslash before "ud800" is no escape of a surrogate.
+      {R"({"level":"log","text":"\\ud800"})", "[console] \\\\ud800"},
+      {R"({"level":"log","text":"\ud800\n"})", "[console] \xef\xbf\xbd\\n"},
+      // Anything else is nothing to write.
+      {R"({"level":"log"})", std::nullopt},
+      {R"({"level":1,"text":"x"})", std::nullopt},
+      {R"({"dropped":-1})", std::nullopt},
+      {R"({"dropped":"3"})", std::nullopt},
+      {R"(["log","x"])", std::nullopt},
+      {R"({"level":"log","text":"x)", std::nullopt},
+      {R"({"level":"log","text":"\u12"})", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(consoleLineFor(c.message), c.line) << c.message;
 }
 
 TEST(LogText, FirstCharactersCountsCharactersNotBytes) {

@@ -6,6 +6,7 @@ add_executable(host_tests
   tests/host/commandDispatch_test.cpp
   tests/host/commandLine_test.cpp
   tests/host/consoleLine_test.cpp
+  tests/host/consoleOutput_test.cpp
   tests/host/threadPriorities_test.cpp
   tests/host/exitStatus_test.cpp
   tests/host/hostContext_test.cpp
@@ -14,19 +15,21 @@ add_executable(host_tests
   tests/host/permissionTable_test.cpp
   tests/host/processStatus_test.cpp
   tests/host/schemeResponse_test.cpp
+  tests/host/unresponsivePage_test.cpp
   tests/host/webProcessCrashes_test.cpp
   tests/host/z85_test.cpp)
 target_link_libraries(host_tests PRIVATE velvor_lib velvor_page_store GTest::gtest_main PkgConfig::BROTLI_ENC_TESTS)
 target_compile_definitions(host_tests PRIVATE VELVOR_DIST_DIR="${CMAKE_SOURCE_DIR}/dist")
 gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 60)
 
-# The dispatcher sees hostile input first: its tests also run under the
-# address and undefined-behaviour sanitizers.
+# The dispatcher and the console relay's reader see hostile input first:
+# their tests also run under the address and undefined-behaviour sanitizers.
 set(VELVOR_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 velvor_host_library(velvor_lib_sanitized)
 target_compile_options(velvor_lib_sanitized PRIVATE ${VELVOR_SANITIZE})
 target_link_options(velvor_lib_sanitized PUBLIC ${VELVOR_SANITIZE})
-add_executable(dispatch_tests_sanitized tests/host/commandDispatch_test.cpp tests/host/z85_test.cpp)
+add_executable(dispatch_tests_sanitized tests/host/commandDispatch_test.cpp tests/host/consoleLine_test.cpp
+  tests/host/z85_test.cpp)
 target_compile_options(dispatch_tests_sanitized PRIVATE ${VELVOR_SANITIZE})
 target_link_libraries(dispatch_tests_sanitized PRIVATE velvor_lib_sanitized GTest::gtest_main)
 gtest_discover_tests(dispatch_tests_sanitized TEST_PREFIX "sanitized." DISCOVERY_TIMEOUT 60)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "webProcessCrashes.h"
+#include "webProcessMemory.h"
 
 namespace velvor {
 namespace {
@@ -37,8 +38,28 @@ TEST(WebProcessCrashes, SaysWhatHappenedAndWhatFollows) {
   EXPECT_EQ(crashes.onEnd(WebProcessEnd::Crashed, now).message,
             "velvor: the web process crashed; reloading the page");
   EXPECT_EQ(crashes.onEnd(WebProcessEnd::ExceededMemoryLimit, now + seconds(1)).message,
-            "velvor: the web process exceeded its memory limit again within 60 s of the last time; the show cannot "
-            "run, ending with exit status 1");
+            "velvor: the web process was ended: memory limit exceeded again within 60 s of the last time; the show "
+            "cannot run, ending with exit status 1");
+  WebProcessCrashes later;
+  EXPECT_EQ(later.onEnd(WebProcessEnd::Unresponsive, now).message,
+            "velvor: the web process was ended: not responding; reloading the page");
+}
+
+TEST(WebProcessMemory, LimitsLieWellAboveTheShowAndInWebKitsOrder) {
+  const auto& limits = kWebProcessMemoryLimits;
+  const double limit = static_cast<double>(limits.limitMiB) * (1 << 20);
+  const double peak = static_cast<double>(kShowPeakBytes);
+  // The show never makes the web process release memory, let alone end:
+  // the first threshold leaves room for a screen twice as large as 720p.
+  EXPECT_GE(limits.conservativeFraction * limit, 2 * peak);
+  EXPECT_GE(limits.killFraction * limit, 4 * peak);
+  // WebKit takes the thresholds only in this order, and a kill threshold
+  // of 0 would mean none.
+  EXPECT_LT(0, limits.conservativeFraction);
+  EXPECT_LT(limits.conservativeFraction, limits.strictFraction);
+  EXPECT_LT(limits.strictFraction, limits.killFraction);
+  // A runaway page is measured often enough to be caught within seconds.
+  EXPECT_LE(limits.pollSeconds, 2.0);
 }
 
 }  // namespace

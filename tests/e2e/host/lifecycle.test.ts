@@ -3,7 +3,7 @@
 
 import { afterEach, describe, expect, it } from 'vitest';
 import { consoleText, HostProcess, velvorWindowGeometry, xdotool } from './hostProcess';
-import { allProcesses, commandLine, descriptorCount, isWebProcess, processTree } from './processTree';
+import { allProcesses, commandLine, descriptorCount, environment, isWebProcess, processTree } from './processTree';
 
 const pageDone = (line: string) => consoleText(line) === 'check done true';
 
@@ -37,6 +37,7 @@ describe('the host across restarts and crashes', () => {
     host = new HostProcess('velvor-testpage', { argv0: 'velvor-testpage-restarted', args: ['--windowed=400x240'] });
     await host.waitForLine(pageDone, 90_000);
     const started = { ...(await footprint(host.pid)), page: pageSize(host.lines, 0) };
+    const startedEnvironment = await environment(host.pid);
     const restarts = [];
     for (let restart = 1; restart <= 3; restart++) {
       const from = host.lines.length;
@@ -44,6 +45,7 @@ describe('the host across restarts and crashes', () => {
       await host.waitForLine(pageDone, 90_000, from);
       restarts.push({ ...(await footprint(host.pid)), page: pageSize(host.lines, from) });
     }
+    const restartedEnvironment = await environment(host.pid);
     // The kernel names the process after the file it runs, never "exe"; the
     // options hold across restarts.
     expect(started).toMatchObject({
@@ -54,6 +56,10 @@ describe('the host across restarts and crashes', () => {
     });
     expect(velvorWindowGeometry()).toMatchObject(windowed);
     expect(restarts).toEqual([restarts[0], restarts[0], restarts[0]]);
+    // The host sets variables for its web process; the next start gets the
+    // environment the first one had.
+    expect(restartedEnvironment).toEqual(startedEnvironment);
+    expect(startedEnvironment.MALLOC_MMAP_THRESHOLD_).toBeUndefined();
     // The first start may hold descriptors inherited from whatever started
     // it (xvfb-run passes one on); a restart passes on none but 0-2.
     expect({ ...restarts[0], descriptors: 0 }).toEqual({ ...started, descriptors: 0 });

@@ -17,13 +17,130 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // host refuses to go there at all.
 const REMOTE = 'http://127.0.0.1:47813';
 
+// Attacks on the host, one per key, each reporting what it saw.
+const attacks = {
+  f: flood,
+  o: oversized,
+  p: print,
+  e: pageErrors,
+  t: consoleTexts,
+  c: clipboard,
+  h: hang,
+};
+
 window.addEventListener('keydown', (event) => {
   console.log('Key pressed:', event.key);
   if (event.key === 'Escape') invoke('plugin:process|exit', { code: 0 });
   if (event.key === '3') invoke('plugin:process|exit', { code: 3 });
   if (event.key === '4') invoke('plugin:process|exit', { code: 256 });
   if (event.key === 'r') invoke('plugin:process|restart', {});
+  if (Object.hasOwn(attacks, event.key)) attacks[event.key]();
 });
+
+/** How long a refused call takes to be answered, in milliseconds. */
+async function answerTime() {
+  const started = performance.now();
+  const answer = await outcome(() => invoke('plugin:process|kill', {}));
+  return { ms: performance.now() - started, answer };
+}
+
+// Floods the console: through the relay's own channel with messages of
+// 128 Ki characters, then through console.log with 16 Ki control
+// characters; after each, one bridge call.
+const FLOOD_MESSAGES = 5000;
+async function flood() {
+  const big = 'A'.repeat(128 * 1024);
+  for (let i = 0; i < FLOOD_MESSAGES; i++) {
+    document.dispatchEvent(new CustomEvent('velvor-bridge:console', { detail: 'log\nflood-channel ' + big }));
+  }
+  const channel = await answerTime();
+  const controls = '\u0001'.repeat(16 * 1024);
+  for (let i = 0; i < FLOOD_MESSAGES; i++) console.log('flood-log ' + controls);
+  const log = await answerTime();
+  await sleep(500);
+  report('flood', { messages: FLOOD_MESSAGES, channel, log });
+}
+
+// Calls past the host's cap on a message: from page script, straight to the
+// relay (past the page-side check), and on either side of the cap.
+async function oversized() {
+  const huge = 'x'.repeat(32 * 1024 * 1024);
+  const timed = async (call) => {
+    const started = performance.now();
+    const result = await call();
+    return { ms: performance.now() - started, ...result };
+  };
+  const direct = await timed(() => outcome(() => invoke('plugin:process|kill', { huge })));
+  const relayed = await timed(
+    () =>
+      new Promise((resolve) => {
+        const id = 1e9;
+        const onReply = (event) => {
+          const reply = JSON.parse(event.detail);
+          if (reply.id !== id) return;
+          document.removeEventListener('velvor-bridge:reply', onReply);
+          resolve({ ok: reply.ok, error: reply.error });
+        };
+        document.addEventListener('velvor-bridge:reply', onReply);
+        const detail = JSON.stringify({ id, command: 'plugin:process|kill', args: { huge } });
+        document.dispatchEvent(new CustomEvent('velvor-bridge:call', { detail }));
+      }),
+  );
+  const padded = (text) => outcome(() => invoke('plugin:process|kill', { text }));
+  report('oversized', {
+    direct,
+    relayed,
+    // The call's other bytes take about 60 of the 65,536.
+    underCap: await padded('y'.repeat(65536 - 100)),
+    overCap: await padded('y'.repeat(65536)),
+    // 22,000 characters, 66,000 bytes of UTF-8: only the bytes are too many.
+    overCapInBytes: await padded('\u20ac'.repeat(22000)),
+  });
+}
+
+function print() {
+  const started = performance.now();
+  window.print();
+  report('print', { ms: performance.now() - started });
+}
+
+function pageErrors() {
+  setTimeout(() => {
+    throw new Error('thrown on purpose');
+  });
+  Promise.reject(new TypeError('rejected on purpose'));
+  console.error('logged:', new RangeError('logged on purpose'));
+  setTimeout(() => report('page-errors', true), 500);
+}
+
+function consoleTexts() {
+  console.log('lone \ud800 high, \udc00 low, pair \ud83c\udfb5');
+  console.log('bidi \u202e\u2066\u200f end');
+  report('console-texts', true);
+}
+
+// Writes the clipboard from the key press, then tries to read it back once
+// the key press no longer counts as the user's.
+async function clipboard() {
+  const written = 'velvor clipboard ' + Date.now();
+  const wrote = await outcome(() => navigator.clipboard.writeText(written));
+  await sleep(1500);
+  const pasteTarget = document.createElement('textarea');
+  document.body.appendChild(pasteTarget);
+  pasteTarget.focus();
+  const pasted = document.execCommand('paste');
+  const pastedText = pasteTarget.value;
+  pasteTarget.remove();
+  const read = await outcome(() => navigator.clipboard.readText());
+  report('clipboard', { written, wrote, pasted, pastedText, read: read.ok ? read.value : null });
+}
+
+function hang() {
+  console.log('check hanging true');
+  for (;;) {
+    // never returns
+  }
+}
 
 async function checkBridge() {
   report('page', { secure: window.isSecureContext, width: window.innerWidth, height: window.innerHeight, osName: window.hostBridge.osName });

@@ -210,12 +210,18 @@ describe('the show in its window', () => {
     expect(held.length).toBeGreaterThan(2);
     // Pieces of 2 s that end 0.2 s before the silence and begin 0.2 s after it.
     const piece = (from: number) => samples.slice(Math.round(from * rate), Math.round((from + 2) * rate));
-    const before = watch.locator.locate(piece(held.at - 2.2), SPEEDS);
-    const after = watch.locator.locate(piece(held.at + held.length + 0.2), SPEEDS);
+    // A piece with a dropout matches badly: the best of a few tries stands.
+    const best = (starts: number[]) =>
+      starts
+        .map((start) => ({ start, ...watch.locator.locate(piece(start), SPEEDS) }))
+        .reduce((a, b) => (b.correlation > a.correlation ? b : a));
+    const before = best([held.at - 2.2, held.at - 2.7]);
+    const after = best([0.2, 0.7, 1.2].map((delay) => held.at + held.length + delay));
     const report = JSON.stringify({ held, before, after });
-    // A match at all (other music scores under 0.1), even with a dropout as the frames start again.
-    expect(Math.min(before.correlation, after.correlation), report).toBeGreaterThan(0.6);
-    expect(Math.abs(after.offset - (before.offset + 2.4)), report).toBeLessThan(0.15);
+    expect(Math.min(before.correlation, after.correlation), report).toBeGreaterThan(0.8);
+    // The music a moment after the hold is where it was a moment before it, plus those moments.
+    const expected = before.offset + (held.at - before.start) + (after.start - held.at - held.length);
+    expect(Math.abs(after.offset - expected), report).toBeLessThan(0.15);
     expect(loudest(samples.slice(-rate))).toBeGreaterThan(quiet);
   });
 

@@ -76,6 +76,8 @@ export class ShowMusic implements MusicView {
     if (this.context.state !== 'running') {
       this.context.resume().catch((error: unknown) => console.log('Failed to play audio:', error));
     }
+    // A clock already started (Space during start-up) is joined where it is.
+    if (!this.clock.paused) this.start();
     setInterval(() => {
       if (this.context.state !== 'running' || !this.follower) return;
       if (this.follower.follow() === 'start') this.starts.push(this.clock.currentTime);

@@ -1,15 +1,5 @@
 #!/usr/bin/env node
-// Entry of the performance baseline (see baseline.ts): loads the TypeScript
-// modules through Vite's module runner and passes the command line on.
-import { runnerImport } from 'vite';
+// Entry of the performance baseline (see baseline.ts).
+import { runMain } from './runMain.mjs';
 
-const { module } = await runnerImport(new URL('./baseline.ts', import.meta.url).pathname, {
-  configFile: false,
-  logLevel: 'warn',
-});
-try {
-  await module.main(process.argv.slice(2));
-} catch (error) {
-  console.error(error instanceof Error ? error.message : error);
-  process.exitCode = 1;
-}
+await runMain(new URL('./baseline.ts', import.meta.url));

@@ -12,6 +12,7 @@ import { FrameReadout } from './frameReadout';
 import { driveInRealTime, type ShowDriver } from './showDriver';
 import { ShowMusic } from './showMusic';
 import { ViewerControls } from './viewerControls';
+import { drawingSize, viewerOptions } from './viewerOptions';
 
 /** How long the first frame waits for the music, ms. */
 const MUSIC_WAIT_MS = 5000;
@@ -44,12 +45,14 @@ export async function startShowPage(canvas: HTMLCanvasElement, options: ShowPage
     }
   });
 
+  const viewer = viewerOptions(window.location.search);
+  const drawnSize = () => drawingSize(window.innerWidth, window.innerHeight, viewer.scale);
   const loading = new LoadingLine(document.body, 'velvor · building the city');
   // The music loads while the show is built; it needs nothing from the main thread once decoded.
   const music = new ShowMusic(showTimeline);
+  music.muted = viewer.muted;
   const show = await createShow(canvas, showTimeline, {
-    width: window.innerWidth,
-    height: window.innerHeight,
+    ...drawnSize(),
     random: () => Math.random(),
     timings: options.timings,
     onStep: (step) => (loading.text = `velvor · ${step}`),
@@ -72,14 +75,14 @@ export async function startShowPage(canvas: HTMLCanvasElement, options: ShowPage
 
   // Update ticker and frame loop.
   const readout = new FrameReadout(document.body);
-  const drawingSize = new Vector2();
+  const drawnPixels = new Vector2();
   const driven = {
     renderer: show.renderer,
     renderFrame: () => {
       if (show.held) return;
       show.renderFrame();
-      show.renderer.getDrawingBufferSize(drawingSize);
-      readout.frameDrawn(performance.now(), drawingSize.x, drawingSize.y);
+      show.renderer.getDrawingBufferSize(drawnPixels);
+      readout.frameDrawn(performance.now(), drawnPixels.x, drawnPixels.y);
     },
     tick: () => show.tick(),
     music,
@@ -92,7 +95,18 @@ export async function startShowPage(canvas: HTMLCanvasElement, options: ShowPage
   window.addEventListener('keydown', (event) => controls.onKey(event));
 
   // Resize and key-down handler 3.
-  window.addEventListener('resize', () => show.resize(window.innerWidth, window.innerHeight));
+  // Drawn smaller than the window, the canvas is stretched over it.
+  const fillWindow = () => {
+    if (viewer.scale === 1) return;
+    canvas.style.width = '100vw';
+    canvas.style.height = '100vh';
+  };
+  fillWindow();
+  window.addEventListener('resize', () => {
+    const { width, height } = drawnSize();
+    show.resize(width, height);
+    fillWindow();
+  });
   window.addEventListener('keydown', (event: KeyboardEvent) => {
     if (event.key !== 'c') return;
     const text = cameraPoseText(showTimeline.currentTime, show.mainCamera.position, show.controls.target);

@@ -33,6 +33,7 @@ set(VELVOR_LIB_SOURCES
   src/lib/bridgeScript.cpp
   src/lib/commandDispatch.cpp
   src/lib/commandLine.cpp
+  src/lib/commandLineHelp.cpp
   src/lib/consoleLine.cpp
   src/lib/exitStatus.cpp
   src/lib/hostContext.cpp

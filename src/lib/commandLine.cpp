@@ -64,24 +64,6 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
   return line;
 }
 
-std::string usageText() {
-  return "usage: velvor [--windowed[=WIDTHxHEIGHT]] [--help] [--version]\n"
-         "\n"
-         "Plays the velvor show, a 60-second flight over a city at sunset, to music,\n"
-         "over and over: full screen, or in a normal window with --windowed.\n"
-         "\n"
-         "options:\n"
-         "  --windowed[=WIDTHxHEIGHT]  play in a decorated window of that fixed size\n"
-         "                             (1280x720 when no size is given)\n"
-         "  --help, -h                 print this help and exit\n"
-         "  --version                  print the version and source revision and exit\n"
-         "\n"
-         "keys:\n"
-         "  Escape    quit\n"
-         "  Space, 0  start the show again from the beginning\n"
-         "  c         copy the camera pose to the clipboard\n";
-}
-
 std::string versionText(std::string_view version, std::string_view revision) {
   return "velvor " + std::string(version) + " (revision " + std::string(revision.empty() ? "unknown" : revision) + ")\n";
 }

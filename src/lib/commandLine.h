@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commandLineHelp.h"
 #include "hostContext.h"
 
 namespace velvor {
@@ -35,9 +36,6 @@ struct CommandLine {
 // over the other options; the first argument that is not understood refuses
 // the whole line.
 CommandLine parseCommandLine(const std::vector<std::string_view>& arguments);
-
-// The usage, the options and the keys, as --help prints them.
-std::string usageText();
 
 // "velvor <version> (revision <revision>)", or "(revision unknown)" when the
 // build had none.

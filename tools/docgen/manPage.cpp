@@ -64,7 +64,7 @@ std::string manPage(std::string_view version, std::string_view date, std::string
           ".TP\n.B 0\nthe show was ended with Escape, or the help or the version was printed\n"
           ".TP\n.B 1\nthe web view's process crashed twice within 60 seconds\n"
           ".TP\n.B 2\nthe command line was refused\n"
-          ".PP\nA failure at start\-up is reported on standard error and ends the program with SIGABRT.\n";
+          ".PP\nA failure at start\\-up is reported on standard error and ends the program with SIGABRT.\n";
   return page;
 }
 

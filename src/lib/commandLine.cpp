@@ -1,5 +1,6 @@
 #include "commandLine.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace velvor {
@@ -29,12 +30,22 @@ std::optional<WindowSize> parseWindowSize(std::string_view text) {
 }
 
 CommandLine refused(std::string error) {
-  return CommandLine{.action = CommandLine::Action::Fail, .windowed = std::nullopt, .error = std::move(error)};
+  return CommandLine{.action = CommandLine::Action::Fail, .windowed = std::nullopt, .error = std::move(error), .flags = {}};
+}
+
+// The table's row for a value-less option spelled `argument`, if any.
+const OptionHelp* flagRow(std::span<const OptionHelp> options, std::string_view argument) {
+  for (const OptionHelp& option : options) {
+    if (option.value.empty() && (argument == option.name || (!option.alias.empty() && argument == option.alias))) {
+      return &option;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
 
-CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
+CommandLine parseCommandLine(const std::vector<std::string_view>& arguments, std::span<const OptionHelp> options) {
   CommandLine line;
   bool help = false;
   bool version = false;
@@ -53,14 +64,18 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
                        ", got '" + std::string(argument) + "'");
       }
       line.windowed = size;
+    } else if (const OptionHelp* flag = flagRow(options, argument)) {
+      if (std::find(line.flags.begin(), line.flags.end(), flag->name) == line.flags.end()) {
+        line.flags.push_back(flag->name);
+      }
     } else if (argument.starts_with("-")) {
       return refused("unknown option '" + std::string(argument) + "'");
     } else {
       return refused("unexpected argument '" + std::string(argument) + "'");
     }
   }
-  if (help) return CommandLine{.action = CommandLine::Action::Help, .windowed = std::nullopt, .error = {}};
-  if (version) return CommandLine{.action = CommandLine::Action::Version, .windowed = std::nullopt, .error = {}};
+  if (help) return CommandLine{.action = CommandLine::Action::Help, .windowed = std::nullopt, .error = {}, .flags = {}};
+  if (version) return CommandLine{.action = CommandLine::Action::Version, .windowed = std::nullopt, .error = {}, .flags = {}};
   return line;
 }
 

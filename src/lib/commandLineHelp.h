@@ -1,8 +1,10 @@
 #pragma once
 
 // The one description of the command line and the keys: --help, the manual
-// page and the AppStream data are all written from these tables, so a new
-// option or key is one new row here (and its parsing in commandLine.cpp).
+// page and the AppStream data are all written from these tables, and the
+// parser takes every value-less row as an option (CommandLine::flags). A new
+// option or key is one new row here; only an option with a value needs
+// parsing of its own in commandLine.cpp.
 
 #include <span>
 #include <string>

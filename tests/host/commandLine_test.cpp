@@ -115,6 +115,22 @@ TEST(CommandLine, HelpRowsAreAlignedAndWrappedWithoutLoss) {
   EXPECT_EQ(keyColumns.size(), 1u);
 }
 
+// A value-less option is one row of the table: the parser takes it by name or
+// alias, once, and still refuses what no row names.
+TEST(CommandLine, AValueLessRowIsAnOptionWithoutParsingOfItsOwn) {
+  std::vector<OptionHelp> rows(kOptions.begin(), kOptions.end());
+  rows.push_back({"--paused", "-p", "", false, "start paused"});
+  rows.push_back({"--mute", "", "", false, "start without sound"});
+  const std::vector<std::string_view> both{"--paused", "--mute"};
+  EXPECT_EQ(parseCommandLine({"--mute"}, rows).flags, std::vector<std::string_view>{"--mute"});
+  EXPECT_EQ(parseCommandLine({"-p", "--mute", "--paused", "--windowed"}, rows).flags, both);
+  EXPECT_EQ(parseCommandLine({"-p", "--mute", "--windowed"}, rows).windowed, kDefaultWindowedSize);
+  EXPECT_EQ(parseCommandLine({"--paused", "--help"}, rows).action, CommandLine::Action::Help);
+  for (const std::string_view refusedArgument : {"--paused=1", "--Mute", "-m", "--pause"}) {
+    EXPECT_EQ(parseCommandLine({refusedArgument}, rows).action, CommandLine::Action::Fail) << refusedArgument;
+  }
+}
+
 // Every option the help documents is one the parser takes.
 TEST(CommandLine, EveryDocumentedOptionIsUnderstood) {
   for (const OptionHelp& option : kOptions) {

@@ -3,7 +3,7 @@
 SHELL := /bin/bash
 BUILD_DIR ?= build
 
-.PHONY: run test build deps capture bench deb video
+.PHONY: run test build deps configure capture bench deb web video
 
 run: build
 	tools/run-show.sh $(BUILD_DIR)
@@ -11,9 +11,11 @@ run: build
 test: build
 	tools/run-tests.sh $(BUILD_DIR)
 
-build: deps node_modules/.installed
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build: configure
 	cmake --build $(BUILD_DIR)
+
+configure: deps node_modules/.installed
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 deps:
 	tools/install-deps.sh
@@ -25,10 +27,16 @@ node_modules/.installed: package.json package-lock.json
 bench: build
 	bench/run.sh $(BUILD_DIR)
 
-# The Debian package $(BUILD_DIR)/velvor_<version>_amd64.deb.
-deb: build
+# The Debian package $(BUILD_DIR)/velvor_<version>_amd64.deb, built from what
+# it holds only (not the tests, benchmarks or the fuzz target).
+deb: configure
+	cmake --build $(BUILD_DIR) --target package_contents
 	cpack -G DEB --config $(BUILD_DIR)/CPackConfig.cmake -B $(BUILD_DIR)
 	@ls -l $(BUILD_DIR)/velvor_*_amd64.deb
+
+# The show as a static web page in $(BUILD_DIR)/web/, for any web server.
+web: configure
+	cmake --build $(BUILD_DIR) --target web
 
 # The show with its music as an MP4 file (H.264, AAC), e.g.
 # make video VIDEO_ARGS="--size 1920x1080 --fps 60 --from 50 --to 60 --out build/end.mp4"

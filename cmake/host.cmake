@@ -4,6 +4,10 @@ pkg_check_modules(BROTLI_DEC REQUIRED IMPORTED_TARGET libbrotlidec)
 find_package(nlohmann_json 3.10 REQUIRED)
 
 set(VELVOR_WARNINGS -Wall -Wextra -Wpedantic)
+# Hardened as Debian builds its packages: checked libc calls, a stack guard,
+# and a relocation table bound at start and then read-only.
+set(VELVOR_HARDENING $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2> -fstack-protector-strong)
+set(VELVOR_HARDENING_LINK -Wl,-z,relro -Wl,-z,now)
 
 # velvor_embed_script(<.js file> <qualified function> <output variable>):
 # scripts are kept as .js files and compiled in as the text a function returns.
@@ -33,6 +37,7 @@ set(VELVOR_LIB_SOURCES
   src/lib/bridgeScript.cpp
   src/lib/commandDispatch.cpp
   src/lib/commandLine.cpp
+  src/lib/commandLineHelp.cpp
   src/lib/consoleLine.cpp
   src/lib/consoleOutput.cpp
   src/lib/threadPriorities.cpp
@@ -57,7 +62,7 @@ function(velvor_host_library name)
   add_library(${name} STATIC ${VELVOR_LIB_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src/lib)
   target_link_libraries(${name} PUBLIC nlohmann_json::nlohmann_json PkgConfig::BROTLI_DEC)
-  target_compile_options(${name} PRIVATE ${VELVOR_WARNINGS})
+  target_compile_options(${name} PRIVATE ${VELVOR_WARNINGS} ${VELVOR_HARDENING})
 endfunction()
 velvor_host_library(velvor_lib)
 
@@ -65,7 +70,7 @@ add_library(velvor_shell STATIC src/shell/linuxBackend.cpp src/shell/processExit
   ${VELVOR_RELAY_SOURCE} ${VELVOR_PAGE_BRIDGE_SOURCE} ${VELVOR_MEDIA_SOURCE})
 target_include_directories(velvor_shell PUBLIC ${CMAKE_SOURCE_DIR}/src/shell)
 target_link_libraries(velvor_shell PUBLIC velvor_lib PkgConfig::GTK3 PkgConfig::WEBKIT)
-target_compile_options(velvor_shell PRIVATE ${VELVOR_WARNINGS})
+target_compile_options(velvor_shell PRIVATE ${VELVOR_WARNINGS} ${VELVOR_HARDENING})
 
 # The version and source revision that --version reports, looked up on every
 # build; sources without a checkout may name theirs with VELVOR_SOURCE_REVISION.
@@ -86,7 +91,8 @@ function(velvor_executable name page_dir stamp)
   add_executable(${name} src/main.cpp ${VELVOR_BUILD_INFO_SOURCE})
   add_dependencies(${name} build_info)
   target_link_libraries(${name} PRIVATE velvor_shell ${name}_page_store)
-  target_compile_options(${name} PRIVATE ${VELVOR_WARNINGS})
+  target_compile_options(${name} PRIVATE ${VELVOR_WARNINGS} ${VELVOR_HARDENING})
+  target_link_options(${name} PRIVATE ${VELVOR_HARDENING_LINK})
 endfunction()
 
 velvor_executable(velvor ${CMAKE_SOURCE_DIR}/dist ${VELVOR_PAGE_STAMP})

@@ -14,7 +14,7 @@ set(VELVOR_MUSIC_FILE ${VELVOR_PUBLIC_DIR}/deduv.mp3)
 set(VELVOR_FAVICON_FILE ${VELVOR_PUBLIC_DIR}/favicon.ico)
 set(VELVOR_FONT_FILE ${VELVOR_PUBLIC_DIR}/astrolyt.ttf)
 set(VELVOR_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
-set(VELVOR_ICON_SIZES 16 24 32 48 64 256)
+set(VELVOR_ICON_SIZES 16 24 32 48 64 128 256)
 set(VELVOR_WINDOW_ICON_SOURCE ${VELVOR_GENERATED_DIR}/windowIcon.cpp)
 
 add_subdirectory(${VELVOR_SOURCE_ROOT}/tools/skygen ${CMAKE_BINARY_DIR}/tools/skygen)
@@ -50,6 +50,7 @@ set(VELVOR_ICON_FILES)
 foreach(size IN LISTS VELVOR_ICON_SIZES)
   list(APPEND VELVOR_ICON_FILES ${VELVOR_ICON_DIR}/velvor-${size}.png)
 endforeach()
+list(APPEND VELVOR_ICON_FILES ${VELVOR_ICON_DIR}/velvor.svg)
 add_custom_command(
   OUTPUT ${VELVOR_FAVICON_FILE} ${VELVOR_WINDOW_ICON_SOURCE} ${VELVOR_ICON_FILES}
   COMMAND icongen ${VELVOR_FAVICON_FILE} ${VELVOR_WINDOW_ICON_SOURCE} ${VELVOR_ICON_DIR}
@@ -67,13 +68,13 @@ add_executable(window_icon_test
 target_link_libraries(window_icon_test PRIVATE velvor_icon GTest::gtest_main)
 add_test(NAME window_icon_test COMMAND window_icon_test)
 
-# Desktop entry, icon theme and the font's licence, installed with the program.
+# Desktop entry and icon theme, installed with the program (the font's licence
+# is in the package's copyright file).
 foreach(size IN LISTS VELVOR_ICON_SIZES)
   install(FILES ${VELVOR_ICON_DIR}/velvor-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME velvor.png)
 endforeach()
+install(FILES ${VELVOR_ICON_DIR}/velvor.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${VELVOR_SOURCE_ROOT}/tools/icongen/velvor.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${VELVOR_SOURCE_ROOT}/tools/fonts/astrolyt.LICENSE.txt
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -23,3 +23,18 @@ add_custom_command(
   COMMENT "Building the page into dist/"
   VERBATIM)
 add_custom_target(page ALL DEPENDS ${VELVOR_PAGE_STAMP})
+
+# The show as a static web page (make web): the built page copied to
+# <build>/web/, again whenever the page changes. Every address in it is
+# relative, so any web server can serve the folder, at any path.
+set(VELVOR_WEB_DIR ${CMAKE_BINARY_DIR}/web)
+set(VELVOR_WEB_STAMP ${CMAKE_BINARY_DIR}/web.stamp)
+add_custom_command(
+  OUTPUT ${VELVOR_WEB_STAMP}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${VELVOR_WEB_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/dist ${VELVOR_WEB_DIR}
+  COMMAND ${CMAKE_COMMAND} -E touch ${VELVOR_WEB_STAMP}
+  DEPENDS ${VELVOR_PAGE_STAMP}
+  COMMENT "Copying the page into ${VELVOR_WEB_DIR}"
+  VERBATIM)
+add_custom_target(web ALL DEPENDS ${VELVOR_WEB_STAMP})

@@ -1,5 +1,6 @@
 #include "commandLine.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace velvor {
@@ -29,12 +30,22 @@ std::optional<WindowSize> parseWindowSize(std::string_view text) {
 }
 
 CommandLine refused(std::string error) {
-  return CommandLine{.action = CommandLine::Action::Fail, .windowed = std::nullopt, .error = std::move(error)};
+  return CommandLine{.action = CommandLine::Action::Fail, .windowed = std::nullopt, .error = std::move(error), .flags = {}};
+}
+
+// The table's row for a value-less option spelled `argument`, if any.
+const OptionHelp* flagRow(std::span<const OptionHelp> options, std::string_view argument) {
+  for (const OptionHelp& option : options) {
+    if (option.value.empty() && (argument == option.name || (!option.alias.empty() && argument == option.alias))) {
+      return &option;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
 
-CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
+CommandLine parseCommandLine(const std::vector<std::string_view>& arguments, std::span<const OptionHelp> options) {
   CommandLine line;
   bool help = false;
   bool version = false;
@@ -53,33 +64,19 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
                        ", got '" + std::string(argument) + "'");
       }
       line.windowed = size;
+    } else if (const OptionHelp* flag = flagRow(options, argument)) {
+      if (std::find(line.flags.begin(), line.flags.end(), flag->name) == line.flags.end()) {
+        line.flags.push_back(flag->name);
+      }
     } else if (argument.starts_with("-")) {
       return refused("unknown option '" + std::string(argument) + "'");
     } else {
       return refused("unexpected argument '" + std::string(argument) + "'");
     }
   }
-  if (help) return CommandLine{.action = CommandLine::Action::Help, .windowed = std::nullopt, .error = {}};
-  if (version) return CommandLine{.action = CommandLine::Action::Version, .windowed = std::nullopt, .error = {}};
+  if (help) return CommandLine{.action = CommandLine::Action::Help, .windowed = std::nullopt, .error = {}, .flags = {}};
+  if (version) return CommandLine{.action = CommandLine::Action::Version, .windowed = std::nullopt, .error = {}, .flags = {}};
   return line;
-}
-
-std::string usageText() {
-  return "usage: velvor [--windowed[=WIDTHxHEIGHT]] [--help] [--version]\n"
-         "\n"
-         "Plays the velvor show, a 60-second flight over a city at sunset, to music,\n"
-         "over and over: full screen, or in a normal window with --windowed.\n"
-         "\n"
-         "options:\n"
-         "  --windowed[=WIDTHxHEIGHT]  play in a decorated window of that fixed size\n"
-         "                             (1280x720 when no size is given)\n"
-         "  --help, -h                 print this help and exit\n"
-         "  --version                  print the version and source revision and exit\n"
-         "\n"
-         "keys:\n"
-         "  Escape    quit\n"
-         "  Space, 0  start the show again from the beginning\n"
-         "  c         copy the camera pose to the clipboard\n";
 }
 
 std::string versionText(std::string_view version, std::string_view revision) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commandLineHelp.h"
 #include "hostContext.h"
 
 namespace velvor {
@@ -28,16 +29,17 @@ struct CommandLine {
   std::optional<WindowSize> windowed;
   // Why the command line was refused (Action::Fail), one line.
   std::string error;
+  // The value-less options of the table other than --help and --version that
+  // were given, by name, each once (a new such row needs no parsing of its own).
+  std::vector<std::string_view> flags;
   bool operator==(const CommandLine&) const = default;
 };
 
-// Reads the arguments after the program's name. --help and --version win
-// over the other options; the first argument that is not understood refuses
-// the whole line.
-CommandLine parseCommandLine(const std::vector<std::string_view>& arguments);
-
-// The usage, the options and the keys, as --help prints them.
-std::string usageText();
+// Reads the arguments after the program's name against the option table.
+// --help and --version win over the other options; the first argument that
+// is not understood refuses the whole line.
+CommandLine parseCommandLine(const std::vector<std::string_view>& arguments,
+                             std::span<const OptionHelp> options = kOptions);
 
 // "velvor <version> (revision <revision>)", or "(revision unknown)" when the
 // build had none.

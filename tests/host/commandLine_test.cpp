@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "commandLine.h"
 
 namespace velvor {
@@ -65,9 +71,85 @@ TEST(CommandLine, ReadsTheOptionsAndRefusesEverythingElse) {
 
 TEST(CommandLine, HelpNamesEveryOptionAndKey) {
   const std::string usage = usageText();
-  EXPECT_TRUE(usage.starts_with("usage: velvor "));
-  for (const char* part : {"--windowed[=WIDTHxHEIGHT]", "1280x720", "--help", "--version", "Escape", "Space, 0", "c "}) {
+  EXPECT_TRUE(usage.starts_with("usage: velvor [--windowed[=WIDTHxHEIGHT]] [--help] [--version]\n"));
+  for (const char* part : {"--windowed[=WIDTHxHEIGHT]", "1280x720", "--help, -h", "--version", "Escape", "Space, 0", "c "}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
+  }
+}
+
+// The help's two columns: each row's text, wrapped, comes back whole when its
+// lines are joined, no line is wider than 79 columns, and the texts start in
+// one column per section.
+TEST(CommandLine, HelpRowsAreAlignedAndWrappedWithoutLoss) {
+  std::vector<std::string> lines;
+  const std::string usage = usageText();
+  for (size_t start = 0, end; start < usage.size(); start = end + 1) {
+    end = usage.find('\n', start);
+    lines.push_back(usage.substr(start, end - start));
+  }
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 79u) << line;
+
+  auto rowText = [&](const std::string& label, size_t& column) {
+    const std::string head = "  " + label + "  ";
+    auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(head); });
+    if (line == lines.end()) return std::string("(no row for " + label + ")");
+    column = line->find_first_not_of(' ', head.size() - 2);
+    std::string text = line->substr(column);
+    while (++line != lines.end() && line->size() > column && line->find_first_not_of(' ') == column) {
+      text += " " + line->substr(column);
+    }
+    return text;
+  };
+  std::set<size_t> optionColumns, keyColumns;
+  for (const OptionHelp& option : kOptions) {
+    size_t column = 0;
+    EXPECT_EQ(rowText(optionLabel(option), column), option.description);
+    optionColumns.insert(column);
+  }
+  for (const KeyHelp& key : kKeys) {
+    size_t column = 0;
+    EXPECT_EQ(rowText(std::string(key.keys), column), key.action);
+    keyColumns.insert(column);
+  }
+  EXPECT_EQ(optionColumns.size(), 1u);
+  EXPECT_EQ(keyColumns.size(), 1u);
+}
+
+// A value-less option is one row of the table: the parser takes it by name or
+// alias, once, and still refuses what no row names.
+TEST(CommandLine, AValueLessRowIsAnOptionWithoutParsingOfItsOwn) {
+  std::vector<OptionHelp> rows(kOptions.begin(), kOptions.end());
+  rows.push_back({"--paused", "-p", "", false, "start paused"});
+  rows.push_back({"--mute", "", "", false, "start without sound"});
+  const std::vector<std::string_view> both{"--paused", "--mute"};
+  EXPECT_EQ(parseCommandLine({"--mute"}, rows).flags, std::vector<std::string_view>{"--mute"});
+  EXPECT_EQ(parseCommandLine({"-p", "--mute", "--paused", "--windowed"}, rows).flags, both);
+  EXPECT_EQ(parseCommandLine({"-p", "--mute", "--windowed"}, rows).windowed, kDefaultWindowedSize);
+  EXPECT_EQ(parseCommandLine({"--paused", "--help"}, rows).action, CommandLine::Action::Help);
+  for (const std::string_view refusedArgument : {"--paused=1", "--Mute", "-m", "--pause"}) {
+    EXPECT_EQ(parseCommandLine({refusedArgument}, rows).action, CommandLine::Action::Fail) << refusedArgument;
+  }
+}
+
+// Every option the help documents is one the parser takes.
+TEST(CommandLine, EveryDocumentedOptionIsUnderstood) {
+  for (const OptionHelp& option : kOptions) {
+    std::vector<std::string> spellings{std::string(option.name)};
+    if (!option.alias.empty()) spellings.emplace_back(option.alias);
+    // A sample value per placeholder; a new kind of value needs one here.
+    const std::map<std::string_view, std::string_view> samples{{"WIDTHxHEIGHT", "640x360"}};
+    if (!option.value.empty()) {
+      const auto sample = samples.find(option.value);
+      if (sample == samples.end()) {
+        ADD_FAILURE() << "no sample value for " << option.value;
+        continue;
+      }
+      if (!option.valueOptional) spellings.clear();
+      spellings.push_back(std::string(option.name) + "=" + std::string(sample->second));
+    }
+    for (const std::string& spelling : spellings) {
+      EXPECT_NE(parseCommandLine({spelling}).action, CommandLine::Action::Fail) << spelling;
+    }
   }
 }
 

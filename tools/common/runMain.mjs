@@ -1,5 +1,6 @@
 // Runs a tool's TypeScript entry module through Vite's module runner: its
-// `main` gets the command line; an error ends with its message and status 1.
+// `main` gets the command line; an error ends with its message and status 1,
+// or the status it names (2 for a refused command line).
 import { runnerImport } from 'vite';
 
 export async function runMain(entry) {
@@ -8,6 +9,6 @@ export async function runMain(entry) {
     await module.main(process.argv.slice(2));
   } catch (error) {
     console.error(error instanceof Error ? error.message : error);
-    process.exitCode = 1;
+    process.exitCode = Number.isInteger(error?.exitStatus) ? error.exitStatus : 1;
   }
 }

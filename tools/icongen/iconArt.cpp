@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 namespace velvor::icon {
@@ -27,6 +28,7 @@ constexpr Colour window{1.00, 0.82, 0.45};
 
 constexpr double cornerRadius = 0.18;
 constexpr double horizon = 0.70;
+constexpr double skyMiddleAt = 0.45;  // where the sky is skyMiddle
 constexpr double sunX = 0.5;
 constexpr double sunY = 0.62;
 constexpr double sunRadius = 0.22;
@@ -73,17 +75,67 @@ Colour shade(double x, double y) {
   if (distance <= sunRadius && y <= horizon) {
     return mix(sunCore, sunEdge, distance / sunRadius);
   }
-  if (y < 0.45) {
-    return mix(skyTop, skyMiddle, y / 0.45);
+  if (y < skyMiddleAt) {
+    return mix(skyTop, skyMiddle, y / skyMiddleAt);
   }
-  return mix(skyMiddle, skyHorizon, std::min(1.0, (y - 0.45) / (horizon - 0.45)));
+  return mix(skyMiddle, skyHorizon, std::min(1.0, (y - skyMiddleAt) / (horizon - skyMiddleAt)));
 }
 
 std::uint8_t toByte(double value) {
   return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255.0));
 }
 
+std::string hex(const Colour& c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", toByte(c.r), toByte(c.g), toByte(c.b));
+  return text;
+}
+
+std::string number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+// A length of the unit square in the SVG's 256-unit view box.
+std::string units(double value) { return number(value * 256.0); }
+
+std::string rect(double x, double y, double width, double height, const std::string& fill) {
+  return "<rect x=\"" + units(x) + "\" y=\"" + units(y) + "\" width=\"" + units(width) + "\" height=\"" +
+         units(height) + "\" fill=\"" + fill + "\"/>";
+}
+
 }  // namespace
+
+std::string renderIconSvg() {
+  std::string svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 256 256\">\n"
+      "<defs>\n"
+      "<clipPath id=\"square\"><rect width=\"256\" height=\"256\" rx=\"" + units(cornerRadius) + "\"/></clipPath>\n"
+      "<clipPath id=\"above\">" + rect(0, 0, 1, horizon, "#000") + "</clipPath>\n"
+      "<linearGradient id=\"sky\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">"
+      "<stop offset=\"0\" stop-color=\"" + hex(skyTop) + "\"/>"
+      "<stop offset=\"" + number(skyMiddleAt) + "\" stop-color=\"" + hex(skyMiddle) + "\"/>"
+      "<stop offset=\"" + number(horizon) + "\" stop-color=\"" + hex(skyHorizon) + "\"/>"
+      "</linearGradient>\n"
+      "<radialGradient id=\"sun\">"
+      "<stop offset=\"0\" stop-color=\"" + hex(sunCore) + "\"/>"
+      "<stop offset=\"1\" stop-color=\"" + hex(sunEdge) + "\"/>"
+      "</radialGradient>\n"
+      "</defs>\n"
+      "<g clip-path=\"url(#square)\">\n" +
+      rect(0, 0, 1, 1, "url(#sky)") + "\n" +
+      "<circle cx=\"" + units(sunX) + "\" cy=\"" + units(sunY) + "\" r=\"" + units(sunRadius) +
+      "\" fill=\"url(#sun)\" clip-path=\"url(#above)\"/>\n";
+  // The skyline as one path: separate rectangles would show seams where they touch.
+  svg += "<path fill=\"" + hex(city) + "\" d=\"";
+  for (const auto& [left, right, top] : buildings) {
+    svg += "M" + units(left) + " " + units(top) + "H" + units(right) + "V256H" + units(left) + "Z";
+  }
+  svg += "\"/>\n";
+  for (const auto& [wx, wy] : windows) svg += rect(wx, wy, windowSize, windowSize, hex(window)) + "\n";
+  return svg + "</g>\n</svg>\n";
+}
 
 std::vector<std::uint8_t> renderIcon(int size) {
   if (size < 1 || size > 4096) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -51,7 +53,7 @@ TEST(Png, DamagedFilesAreRefused) {
 }
 
 TEST(IconArt, RoundedCornersAreTransparentAndTheMiddleOpaque) {
-  for (const int size : {16, 24, 32, 48, 64, 256}) {
+  for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
     const auto rgba = renderIcon(size);
     ASSERT_EQ(rgba.size(), static_cast<size_t>(size) * size * 4);
     EXPECT_LT(rgba[3], 64) << size;                                  // top-left corner
@@ -76,13 +78,43 @@ TEST(Favicon, IsASixteenPixelRgbaPng) {
 }
 
 TEST(ThemeIcons, EverySizeHoldsTheDesign) {
-  for (const int size : {16, 24, 32, 48, 64, 256}) {
+  for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
     const std::string path = std::string(VELVOR_ICON_DIR) + "/velvor-" + std::to_string(size) + ".png";
     const DecodedPng png = decodePng(bytesOf(tools::readFile(path)));
     EXPECT_EQ(png.width, size);
     EXPECT_EQ(png.height, size);
     EXPECT_EQ(png.pixels, renderIcon(size)) << size;
   }
+}
+
+// The scalable icon, drawn by librsvg as desktops draw it, is the same design
+// as the bitmaps: close on average, and off only along anti-aliased edges.
+TEST(ThemeIcons, TheScalableIconDrawsTheSameDesign) {
+  const std::string path = std::string(VELVOR_ICON_DIR) + "/velvor.svg";
+  const std::string svg = tools::readFile(path);
+  EXPECT_EQ(svg, renderIconSvg());
+  const int size = 64;
+  const DecodedPng drawn = decodePng(bytesOf(run("rsvg-convert -w 64 -h 64 '" + path + "'")));
+  ASSERT_EQ(drawn.width, size);
+  ASSERT_EQ(drawn.height, size);
+  const auto expected = renderIcon(size);
+  ASSERT_EQ(drawn.pixels.size(), expected.size());
+  double total = 0.0;
+  int farOff = 0;
+  for (size_t texel = 0; texel < expected.size(); texel += 4) {
+    int worst = 0;
+    for (size_t channel = 0; channel < 4; ++channel) {
+      // Colours only count where the texel is visible.
+      const bool colour = channel < 3;
+      const int a = colour ? expected[texel + channel] * expected[texel + 3] / 255 : expected[texel + channel];
+      const int b = colour ? drawn.pixels[texel + channel] * drawn.pixels[texel + 3] / 255 : drawn.pixels[texel + channel];
+      worst = std::max(worst, std::abs(a - b));
+      total += std::abs(a - b);
+    }
+    if (worst > 48) ++farOff;
+  }
+  EXPECT_LT(total / expected.size(), 3.0);
+  EXPECT_LT(farOff, size * size / 50) << "texels far off the bitmap";
 }
 
 }  // namespace

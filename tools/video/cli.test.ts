@@ -1,5 +1,6 @@
 import { resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
+import { UsageError } from '../common/usageError';
 import { frameTimes, parseVideoArguments } from './cli';
 
 describe('parseVideoArguments', () => {
@@ -35,10 +36,35 @@ describe('parseVideoArguments', () => {
     [['--fps', '0'], '--fps lies in'],
     [['--fps', '1000'], '--fps lies in'],
     [['--out', 'show.mkv'], '.mp4 file'],
-    [['--at', '3'], 'unknown argument --at'],
-    [['--out'], 'unknown argument --out'],
-  ])('refuses %j', (args, message) => {
-    expect(() => parseVideoArguments(args)).toThrow(message);
+    [['--out', '.mp4'], '.mp4 file'],
+    [['--at', '3'], 'unknown option --at'],
+    [['-x'], 'unknown option -x'],
+    [['clip.mp4'], 'unexpected argument "clip.mp4"'],
+    // A missing value is named as such, also when another option follows.
+    [['--fps'], '--fps needs a value'],
+    [['--out'], '--out needs a value'],
+    [['--fps', '--size', '64x36'], '--fps needs a value'],
+    [['--size', '64x36', '--page'], '--page needs a value'],
+    [['--fps', '30', '--fps', '60'], '--fps is given twice'],
+    [['--fps=30', '--fps', '60'], '--fps is given twice'],
+    [['--fps='], '--fps needs a number'],
+    [['--page', ''], '--page needs a folder'],
+  ])('refuses %j with the usage, as a misuse (status 2)', (args, message) => {
+    let error: unknown;
+    try {
+      parseVideoArguments(args);
+    } catch (caught) {
+      error = caught;
+    }
+    expect(error).toBeInstanceOf(UsageError);
+    expect((error as UsageError).exitStatus).toBe(2);
+    expect((error as UsageError).message).toContain(message);
+    expect((error as UsageError).message).toMatch(/\nusage: video /);
+  });
+
+  it('takes --name=value as --name value, and a negative number as a value', () => {
+    expect(parseVideoArguments(['--fps=12', '--out=clip.mp4', '--from', '-0'])).toMatchObject({ fps: 12, from: -0, out: resolve('clip.mp4') });
+    expect(() => parseVideoArguments(['--from', '-1'])).toThrow('0 <= from < to <= 60');
   });
 });
 

@@ -8,12 +8,14 @@
 // building the page from its sources. Ctrl-C stops the render and leaves no
 // file under the --out name.
 
-import { mkdtemp, mkdir, rm, writeFile } from 'node:fs/promises';
+import { mkdtemp, rm, stat, writeFile } from 'node:fs/promises';
 import { rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
+import { basename, dirname, join, resolve } from 'node:path';
 import { SHOW_DURATION, ShowCapture } from '../capture/showCapture';
+import { UsageError } from '../common/usageError';
 import { cutPcm, decodeToPcm } from './music';
+import { prepareOutputFolder } from './outputFolder';
 import { progressLine } from './progress';
 import { VideoEncoder } from './videoEncoder';
 
@@ -29,18 +31,27 @@ export interface VideoRequest {
 
 /** Frame rates above this are refused: the capture itself draws far slower. */
 const HIGHEST_FPS = 240;
+const OPTIONS = ['--size', '--fps', '--from', '--to', '--out', '--page'];
 const USAGE = 'usage: video [--size WxH] [--fps n] [--from s] [--to s] [--out file.mp4] [--page dir]';
 
 function fail(message: string): never {
-  throw new Error(`${message}\n${USAGE}`);
+  throw new UsageError(`${message}\n${USAGE}`);
 }
 
+/** Reads the options, as "--name value" or "--name=value"; each at most once. */
 export function parseVideoArguments(args: readonly string[]): VideoRequest {
   const values = new Map<string, string>();
   for (let i = 0; i < args.length; i++) {
-    const name = args[i];
-    if (['--size', '--fps', '--from', '--to', '--out', '--page'].includes(name) && i + 1 < args.length) values.set(name, args[++i]);
-    else fail(`unknown argument ${name}`);
+    const argument = args[i];
+    const equals = argument.indexOf('=');
+    const name = argument.startsWith('--') && equals > 0 ? argument.slice(0, equals) : argument;
+    if (!OPTIONS.includes(name)) fail(argument.startsWith('-') ? `unknown option ${name}` : `unexpected argument "${argument}"`);
+    if (values.has(name)) fail(`${name} is given twice`);
+    let value: string;
+    if (name !== argument) value = argument.slice(equals + 1);
+    else if (i + 1 < args.length && !OPTIONS.includes(args[i + 1])) value = args[++i];
+    else fail(`${name} needs a value`);
+    values.set(name, value);
   }
   const number = (name: string, fallback: number): number => {
     const text = values.get(name);
@@ -49,7 +60,7 @@ export function parseVideoArguments(args: readonly string[]): VideoRequest {
     return value;
   };
   const size = (values.get('--size') ?? '1280x720').match(/^(\d+)x(\d+)$/);
-  if (!size) fail('--size needs WIDTHxHEIGHT');
+  if (!size) fail(`--size needs WIDTHxHEIGHT, got "${values.get('--size')}"`);
   const width = Number(size[1]);
   const height = Number(size[2]);
   if (width < 2 || height < 2 || width % 2 || height % 2) fail(`H.264 needs even sizes of at least 2, got ${width}x${height}`);
@@ -58,9 +69,21 @@ export function parseVideoArguments(args: readonly string[]): VideoRequest {
   const from = number('--from', 0);
   const to = number('--to', SHOW_DURATION);
   if (from < 0 || to > SHOW_DURATION || from >= to) fail(`--from and --to need 0 <= from < to <= ${SHOW_DURATION}, got ${from} and ${to}`);
-  const out = resolve(values.get('--out') ?? 'build/velvor.mp4');
-  if (!out.toLowerCase().endsWith('.mp4')) fail(`--out names an .mp4 file, got ${out}`);
-  return { width, height, fps, from, to, out, pageDir: resolve(values.get('--page') ?? 'dist') };
+  const outText = values.get('--out') ?? 'build/velvor.mp4';
+  if (!outText.toLowerCase().endsWith('.mp4') || basename(outText).length <= '.mp4'.length) fail(`--out names an .mp4 file, got "${outText}"`);
+  const pageText = values.get('--page') ?? 'dist';
+  if (pageText === '') fail('--page needs a folder');
+  return { width, height, fps, from, to, out: resolve(outText), pageDir: resolve(pageText) };
+}
+
+/** The built page that --page names: its entry document and its music must be there. */
+export async function checkPageFolder(pageDir: string): Promise<void> {
+  for (const file of ['index.html', 'deduv.mp3']) {
+    const found = await stat(join(pageDir, file)).catch(() => undefined);
+    if (!found?.isFile()) {
+      throw new UsageError(`--page ${pageDir} holds no ${file}: name a built page folder (make build writes dist/)`);
+    }
+  }
 }
 
 /** The show times of the frames: every 1/fps s from `from` up to, not including, `to`. */
@@ -70,10 +93,13 @@ export function frameTimes(fps: number, from: number, to: number): number[] {
 }
 
 export async function main(args: readonly string[]): Promise<void> {
+  // Every argument, the page and the output folder are checked before anything slow starts.
   const request = parseVideoArguments(args);
   const times = frameTimes(request.fps, request.from, request.to);
   const say = (message: string) => process.stderr.write(`video: ${message}\n`);
-  await mkdir(dirname(request.out), { recursive: true });
+  await checkPageFolder(request.pageDir);
+  const created = await prepareOutputFolder(request.out);
+  if (created.length > 0) say(`created the folder ${dirname(request.out)}`);
 
   // The sound first: a broken music file fails before the long start-up.
   const scratch = await mkdtemp(join(tmpdir(), 'velvor-video-'));

@@ -108,7 +108,11 @@ int main(int argc, char** argv) {
 
   // 3. The host context, built on its own thread.
   velvor::HostContext context = buildContextOnWorker();
-  if (commandLine.windowed) velvor::applyWindowedSize(context.windows.front(), *commandLine.windowed);
+  velvor::HostWindowSettings& window = context.windows.front();
+  if (commandLine.windowed) velvor::applyWindowedSize(window, *commandLine.windowed);
+  if (commandLine.monitor) window.monitor = *commandLine.monitor;
+  // The page carries out --scale and --mute itself; it reads them from its address.
+  window.entryDocument += velvor::entryQuery(commandLine);
   velvor::CommandDispatcher dispatcher(std::move(*key), context.permissions);
   for (auto& [name, module] : modules) dispatcher.registerModule(name, module);
 
@@ -116,6 +120,14 @@ int main(int argc, char** argv) {
   // lines go to standard output from a thread of their own, which lives as
   // long as the process: nothing waits for it at the end but a bounded drain.
   if (!gtk_init_check(nullptr, nullptr)) failFast("running the application failed: cannot open a display");
+  if (GdkDisplay* display = gdk_display_get_default(); display && commandLine.monitor) {
+    const int count = gdk_display_get_n_monitors(display);
+    if (!velvor::displayMonitor(*commandLine.monitor, count, 0)) {
+      std::fprintf(stderr, "velvor: there is no monitor %d: this display has %d (0 to %d)\n", *commandLine.monitor, count,
+                   count - 1);
+      std::exit(2);
+    }
+  }
   auto& console = *new velvor::ConsoleOutput(STDOUT_FILENO, velvor::kConsoleBacklogBytes);
   velvor::AppExit exit;
   {

@@ -27,6 +27,10 @@ struct CommandLine {
   Action action = Action::Play;
   // A normal window of this size instead of the full-screen one.
   std::optional<WindowSize> windowed;
+  // The show drawn at this share of the window's size (--scale).
+  std::optional<double> scale;
+  // The monitor to play on, 0 the primary (--monitor).
+  std::optional<int> monitor;
   // Why the command line was refused (Action::Fail), one line.
   std::string error;
   // The value-less options of the table other than --help and --version that
@@ -40,6 +44,20 @@ struct CommandLine {
 // is not understood refuses the whole line.
 CommandLine parseCommandLine(const std::vector<std::string_view>& arguments,
                              std::span<const OptionHelp> options = kOptions);
+
+// The smallest and largest --scale.
+inline constexpr double kSmallestScale = 0.25;
+inline constexpr double kLargestScale = 1.0;
+
+// What the page reads from its address for the options it carries out
+// itself (--scale, --mute): "?scale=0.5&mute", or "" for none.
+std::string entryQuery(const CommandLine& line);
+
+// The display's monitor (its index in the display's own order) that
+// --monitor=`requested` names: 0 is the primary one (the first when none is
+// marked), then the others in the display's order; nothing for one that does
+// not exist.
+std::optional<int> displayMonitor(int requested, int count, int primary);
 
 // "velvor <version> (revision <revision>)", or "(revision unknown)" when the
 // build had none.

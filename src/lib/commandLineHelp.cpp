@@ -70,7 +70,20 @@ std::string synopsisText() {
 }
 
 std::string usageText() {
-  std::string out = "usage: " + synopsisText() + "\n\n";
+  // The synopsis wrapped between its options, the later lines under the first option.
+  const std::string lead = "usage: velvor";
+  std::string out = lead;
+  std::size_t lineLength = out.size();
+  for (const OptionHelp& option : kOptions) {
+    const std::string word = "[" + nameWithValue(option) + "]";
+    if (lineLength + 1 + word.size() > kLineWidth) {
+      out += "\n" + std::string(lead.size(), ' ');
+      lineLength = lead.size();
+    }
+    out += " " + word;
+    lineLength += 1 + word.size();
+  }
+  out += "\n\n";
   for (const std::string& line : wrap(kProgramDescription, kLineWidth)) out += line + "\n";
 
   std::vector<std::pair<std::string, std::string_view>> options;

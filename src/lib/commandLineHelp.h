@@ -33,6 +33,11 @@ inline constexpr std::string_view kProgramDescription =
 inline constexpr OptionHelp kOptionRows[] = {
     {"--windowed", "", "WIDTHxHEIGHT", true,
      "play in a decorated window of that fixed size (1280x720 when no size is given)"},
+    {"--scale", "", "S", false,
+     "draw the show at S times the window's size (0.25 to 1, 1 by default) and stretch it over the window: "
+     "smoother on a machine without a GPU"},
+    {"--monitor", "", "N", false, "play full screen on monitor N (0 is the primary one)"},
+    {"--mute", "", "", false, "start with the music silenced"},
     {"--help", "-h", "", false, "print this help and exit"},
     {"--version", "", "", false, "print the version and source revision and exit"},
 };
@@ -41,6 +46,9 @@ inline constexpr KeyHelp kKeyRows[] = {
     {"Escape", "quit"},
     {"Space, 0", "start the show again from the beginning"},
     {"c", "copy the camera pose to the clipboard"},
+    {"p", "hold the show, and let it go on from the same moment"},
+    {"m", "silence the music, or bring it back"},
+    {"F1", "show or hide the frame rate, the last frame's time and the drawing size"},
 };
 
 inline constexpr std::span<const OptionHelp> kOptions{kOptionRows};

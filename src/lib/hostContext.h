@@ -16,6 +16,8 @@ struct HostWindowSettings {
   std::string entryDocument = "index.html";
   std::string title = "velvor";
   bool fullscreen = true;
+  // The monitor full screen is on: 0 the primary, then the others in the display's order.
+  int monitor = 0;
   int width = 1920;
   int height = 1080;
   bool resizable = false;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "commandLine.h"
 #include "consoleLine.h"
 #include "consoleOutput.h"
 #include "exitStatus.h"
@@ -429,9 +430,14 @@ std::optional<std::string> LinuxBackend::buildImpl() {
     // Without a window manager full screen is only a hint, so the window is
     // also placed on the monitor's geometry.
     GdkDisplay* display = gdk_display_get_default();
-    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
-    if (!monitor) return "no monitor to place the window on";
+    int primary = -1;
+    const int count = gdk_display_get_n_monitors(display);
+    for (int i = 0; i < count; ++i) {
+      if (gdk_display_get_monitor(display, i) == gdk_display_get_primary_monitor(display)) primary = i;
+    }
+    const std::optional<int> chosen = displayMonitor(settings.monitor, count, primary);
+    GdkMonitor* monitor = chosen ? gdk_display_get_monitor(display, *chosen) : nullptr;
+    if (!monitor) return "no monitor " + std::to_string(settings.monitor) + " to place the window on";
     GdkRectangle area;
     gdk_monitor_get_geometry(monitor, &area);
     gtk_window_move(window, area.x, area.y);

@@ -69,10 +69,85 @@ TEST(CommandLine, ReadsTheOptionsAndRefusesEverythingElse) {
   }
 }
 
+TEST(CommandLine, ReadsScaleMonitorAndMuteAndHandsThePageItsShare) {
+  struct Row {
+    std::vector<std::string_view> arguments;
+    std::optional<double> scale;
+    std::optional<int> monitor;
+    std::string_view query;    // what the page is given
+    std::string_view refusal;  // a part of the error, or empty when accepted
+  };
+  const Row rows[] = {
+      {{}, std::nullopt, std::nullopt, "", ""},
+      {{"--scale=0.5"}, 0.5, std::nullopt, "?scale=0.5", ""},
+      {{"--scale=0.25", "--mute"}, 0.25, std::nullopt, "?scale=0.25&mute", ""},
+      {{"--scale=1"}, 1.0, std::nullopt, "", ""},
+      {{"--scale=.75"}, 0.75, std::nullopt, "?scale=0.75", ""},
+      {{"--mute", "--mute"}, std::nullopt, std::nullopt, "?mute", ""},
+      {{"--monitor=0"}, std::nullopt, 0, "", ""},
+      {{"--monitor=2", "--windowed"}, std::nullopt, 2, "", ""},
+      {{"--scale=0.2"}, std::nullopt, std::nullopt, "", "--scale needs a number from 0.25 to 1, got '--scale=0.2'"},
+      {{"--scale=1.01"}, std::nullopt, std::nullopt, "", "from 0.25 to 1"},
+      {{"--scale=-0.5"}, std::nullopt, std::nullopt, "", "from 0.25 to 1"},
+      {{"--scale=+0.5"}, std::nullopt, std::nullopt, "", "from 0.25 to 1"},
+      {{"--scale=5e-1"}, std::nullopt, std::nullopt, "", "from 0.25 to 1"},
+      {{"--scale=nan"}, std::nullopt, std::nullopt, "", "from 0.25 to 1"},
+      {{"--scale="}, std::nullopt, std::nullopt, "", "from 0.25 to 1"},
+      {{"--scale"}, std::nullopt, std::nullopt, "", "--scale needs a number"},
+      {{"--scale", "0.5"}, std::nullopt, std::nullopt, "", "--scale needs a number"},
+      {{"--monitor"}, std::nullopt, std::nullopt, "", "--monitor needs a monitor number"},
+      {{"--monitor=-1"}, std::nullopt, std::nullopt, "", "--monitor needs"},
+      {{"--monitor=one"}, std::nullopt, std::nullopt, "", "--monitor needs"},
+      {{"--monitor=99999999999"}, std::nullopt, std::nullopt, "", "--monitor needs"},
+  };
+  for (const Row& row : rows) {
+    std::string shown;
+    for (auto argument : row.arguments) shown += "[" + std::string(argument) + "]";
+    const CommandLine line = parseCommandLine(row.arguments);
+    if (row.refusal.empty()) {
+      EXPECT_EQ(line.action, Action::Play) << shown << ": " << line.error;
+      EXPECT_EQ(line.scale, row.scale) << shown;
+      EXPECT_EQ(line.monitor, row.monitor) << shown;
+      EXPECT_EQ(entryQuery(line), row.query) << shown;
+    } else {
+      EXPECT_EQ(line.action, Action::Fail) << shown;
+      EXPECT_NE(line.error.find(row.refusal), std::string::npos) << shown << ": " << line.error;
+    }
+  }
+}
+
+TEST(CommandLine, NumbersMonitorsFromThePrimary) {
+  struct Row {
+    int requested, count, primary;
+    std::optional<int> chosen;
+  };
+  for (const Row& row : std::initializer_list<Row>{
+           {0, 1, 0, 0},
+           {0, 1, -1, 0},             // no primary marked: the first
+           {1, 1, 0, std::nullopt},   // only one monitor
+           {0, 3, 2, 2},              // the primary first
+           {1, 3, 2, 0},              // then the others in the display's order
+           {2, 3, 2, 1},
+           {1, 3, 0, 1},
+           {2, 3, 1, 2},
+           {3, 3, 1, std::nullopt},
+           {-1, 3, 1, std::nullopt},
+           {0, 0, -1, std::nullopt},  // no monitor at all
+       }) {
+    EXPECT_EQ(displayMonitor(row.requested, row.count, row.primary), row.chosen)
+        << row.requested << " of " << row.count << ", primary " << row.primary;
+  }
+}
+
 TEST(CommandLine, HelpNamesEveryOptionAndKey) {
   const std::string usage = usageText();
-  EXPECT_TRUE(usage.starts_with("usage: velvor [--windowed[=WIDTHxHEIGHT]] [--help] [--version]\n"));
-  for (const char* part : {"--windowed[=WIDTHxHEIGHT]", "1280x720", "--help, -h", "--version", "Escape", "Space, 0", "c "}) {
+  // The synopsis, wrapped between options.
+  std::string synopsis = usage.substr(0, usage.find("\n\n"));
+  for (std::size_t at; (at = synopsis.find("\n ")) != std::string::npos;) synopsis.erase(at, synopsis.find_first_not_of(' ', at + 1) - at - 1);
+  EXPECT_EQ(synopsis, "usage: " + synopsisText()) << usage;
+  EXPECT_TRUE(synopsisText().starts_with("velvor [--windowed[=WIDTHxHEIGHT]] [--scale=S] [--monitor=N] [--mute] [--help]"));
+  for (const char* part : {"--windowed[=WIDTHxHEIGHT]", "1280x720", "--scale=S", "--monitor=N", "--mute",
+                           "--help, -h", "--version", "Escape", "Space, 0", "c ", "p ", "m ", "F1 "}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
 }
@@ -137,7 +212,7 @@ TEST(CommandLine, EveryDocumentedOptionIsUnderstood) {
     std::vector<std::string> spellings{std::string(option.name)};
     if (!option.alias.empty()) spellings.emplace_back(option.alias);
     // A sample value per placeholder; a new kind of value needs one here.
-    const std::map<std::string_view, std::string_view> samples{{"WIDTHxHEIGHT", "640x360"}};
+    const std::map<std::string_view, std::string_view> samples{{"WIDTHxHEIGHT", "640x360"}, {"S", "0.5"}, {"N", "0"}};
     if (!option.value.empty()) {
       const auto sample = samples.find(option.value);
       if (sample == samples.end()) {

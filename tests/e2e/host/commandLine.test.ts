@@ -1,5 +1,6 @@
-// The show executable's command line, without a display: help, version and
-// refusals answer at once and never try to open a window.
+// The show executable's command line: help, version and refusals answer at
+// once and never open a window (only a monitor number needs the display to
+// be checked against).
 
 import { spawnSync } from 'node:child_process';
 import path from 'node:path';
@@ -15,10 +16,20 @@ function run(...args: string[]) {
 }
 
 describe('the command line', () => {
+  it('refuses a monitor the display does not have, with status 2 before any window', () => {
+    // The test display has one monitor, 0.
+    const result = spawnSync(path.join(buildDir, 'velvor'), ['--monitor=1'], { encoding: 'utf8', timeout: 20_000 });
+    expect({ status: result.status, stdout: result.stdout, stderr: result.stderr }).toEqual({
+      status: 2,
+      stdout: '',
+      stderr: 'velvor: there is no monitor 1: this display has 1 (0 to 0)\n',
+    });
+  });
+
   it('prints the help and the version on standard output and ends with 0', () => {
     const help = run('--windowed', '--help');
     expect(help).toMatchObject({ status: 0, stderr: '' });
-    expect(help.stdout).toMatch(/^usage: velvor \[--windowed\[=WIDTHxHEIGHT\]\] \[--help\] \[--version\]\n/);
+    expect(help.stdout).toMatch(/^usage: velvor \[--windowed\[=WIDTHxHEIGHT\]\] \[--scale=S\] \[--monitor=N\] \[--mute\]/);
     expect(help.stdout).toContain('Escape');
 
     const version = run('--version');
@@ -31,6 +42,10 @@ describe('the command line', () => {
     [['--fullscreen'], "velvor: unknown option '--fullscreen'"],
     [['--windowed=1280x'], "velvor: --windowed needs WIDTHxHEIGHT with sides from 200 to 16384, got '--windowed=1280x'"],
     [['show.mp4'], "velvor: unexpected argument 'show.mp4'"],
+    [['--scale=0.2'], "velvor: --scale needs a number from 0.25 to 1, got '--scale=0.2'"],
+    [['--scale=1.5'], "velvor: --scale needs a number from 0.25 to 1, got '--scale=1.5'"],
+    [['--scale'], 'velvor: --scale needs a number from 0.25 to 1, as in --scale=0.5'],
+    [['--monitor=x'], "velvor: --monitor needs a monitor number from 0, got '--monitor=x'"],
   ])('refuses %j with one line and the usage on standard error, status 2', (args, message) => {
     const result = run(...args);
     expect(result).toMatchObject({ status: 2, stdout: '' });

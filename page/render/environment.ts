@@ -1,13 +1,14 @@
 import {
   CubeTexture,
+  CubeUVReflectionMapping,
   DataTexture,
+  HalfFloatType,
   LinearFilter,
-  PMREMGenerator,
+  LinearSRGBColorSpace,
   RGBAFormat,
   UnsignedByteType,
   WebGLCubeRenderTarget,
   type Texture,
-  type WebGLRenderTarget,
   type WebGLRenderer,
 } from 'three';
 import { skipObjectIds } from './objectIds';
@@ -17,8 +18,8 @@ import { waitForGpu } from './pipelinePass';
 // resources that light the city: environment cube (sky and fog colour),
 // irradiance cube (diffuse light), prefiltered atlas (specular light by
 // roughness) and the BRDF table (split-sum scale and bias). The irradiance
-// cube and the BRDF table depend on nothing but the sky image: the build
-// computes them (tools/envgen) and the page loads them.
+// cube, the prefiltered atlas and the BRDF table depend on nothing but the
+// sky image: the build computes them (tools/envgen) and the page loads them.
 
 export const ENVIRONMENT_CUBE_SIZE = 1024;
 export const IRRADIANCE_CUBE_SIZE = 256;
@@ -28,16 +29,57 @@ export const BRDF_LUT_SIZE = 512;
 export const IRRADIANCE_FILE = 'irradiance.bin';
 /** 512 × 512 red-green byte pairs, rows in upload order (roughness 0 first). */
 export const BRDF_FILE = 'brdf.bin';
+/**
+ * The prefiltered atlas's levels in turn, each its block of 3 × 2 face tiles
+ * with rows in upload order, as RGBA half floats (little-endian).
+ */
+export const PREFILTER_FILE = 'prefilter.bin';
+
+/**
+ * Face size of the prefiltered atlas's sharpest level: three.js's PMREM
+ * generator takes the largest power of two not above a quarter of the sky
+ * image's width (2048 texels).
+ */
+export const PREFILTERED_CUBE_SIZE = 512;
+
+/** A level's block of face tiles in the atlas: face size and first texel. */
+export interface AtlasLevel {
+  size: number;
+  x: number;
+  y: number;
+}
+
+/** Smallest face size; further, blurrier levels repeat it side by side. */
+const MIN_FACE_SIZE = 16;
+const EXTRA_LEVELS = 6;
+
+/**
+ * The PMREM generator's atlas for faces of `cubeSize` (a power of two, at
+ * least 16): 3 · max(size, 112) × 4 · size texels, the levels halving the
+ * face size down to 16 texels, then six more 16-texel levels in a row.
+ */
+export function prefilteredAtlasLayout(cubeSize: number): { width: number; height: number; levels: AtlasLevel[] } {
+  const halvings = Math.log2(cubeSize / MIN_FACE_SIZE);
+  const levels: AtlasLevel[] = [];
+  for (let i = 0; i <= halvings + EXTRA_LEVELS; i++) {
+    const size = Math.max(cubeSize / 2 ** i, MIN_FACE_SIZE);
+    levels.push({ size, x: 3 * size * Math.max(i - halvings, 0), y: 4 * (cubeSize - size) });
+  }
+  return { width: 3 * Math.max(cubeSize, 7 * MIN_FACE_SIZE), height: 4 * cubeSize, levels };
+}
 
 /**
  * three.js identifiers (four draws of the page's random source each) that
  * the start-up order still takes for objects no longer made, so that the
  * occlusion kernel drawn later stays at its place in the seeded sequence.
  * Convolving the cube on the GPU took 16 (cube target, material, geometry,
- * mesh, cube camera); loading it takes 14 (cube and face textures). Drawing
- * the table took 5 (render target, material); loading it takes 2.
+ * mesh, cube camera); loading it takes 14 (cube and face textures). The
+ * PMREM generator took 49 for the sky (its targets, level geometries,
+ * materials and the meshes it drew); loading its atlas takes 2 (texture and
+ * source). Drawing the table took 5 (render target, material); loading it
+ * takes 2.
  */
-const RETIRED_IDENTIFIERS = { irradianceCube: 16 - 14, brdfLut: 5 - 2 };
+const RETIRED_IDENTIFIERS = { irradianceCube: 16 - 14, prefiltered: 49 - 2, brdfLut: 5 - 2 };
 
 /**
  * The start of a preparation step, once the GPU has finished the work issued
@@ -54,17 +96,30 @@ function logDuration(label: string, renderer: WebGLRenderer, start: number): voi
   console.log(label, (performance.now() - start).toFixed(1), 'ms');
 }
 
+/** A file of the build: its address, or the answer to a request already under way. */
+export type EnvironmentFile = string | Promise<Response>;
+
 /**
- * The bytes at `url`, which must number `expected`. The host answers a path
+ * Asks for a file now, so that the host unpacks it while the page goes on;
+ * a failure shows where the answer is awaited.
+ */
+export function requestFile(url: string): Promise<Response> {
+  const response = fetch(url);
+  response.catch(() => undefined);
+  return response;
+}
+
+/**
+ * The bytes of `file`, which must number `expected`. The host answers a path
  * it does not hold with the entry document, so a missing file shows here as
  * a wrong length.
  */
-async function fetchBytes(url: string, expected: number, layout: string): Promise<Uint8Array<ArrayBuffer>> {
-  const response = await fetch(url);
+async function fetchBytes(file: EnvironmentFile, expected: number, layout: string): Promise<Uint8Array<ArrayBuffer>> {
+  const response = await (typeof file === 'string' ? fetch(file) : file);
   const bytes = new Uint8Array(await response.arrayBuffer());
   if (bytes.length !== expected) {
     throw new Error(
-      `${url} holds ${bytes.length} bytes (HTTP ${response.status}), not the ${expected} of ${layout}; ` +
+      `${response.url || String(file)} holds ${bytes.length} bytes (HTTP ${response.status}), not the ${expected} of ${layout}; ` +
         'the page was built without the environment tool’s output',
     );
   }
@@ -118,18 +173,36 @@ export async function createIrradianceCube(renderer: WebGLRenderer, url = IRRADI
 }
 
 /**
- * three.js's prefiltered environment of the sky image: one half-float atlas
- * of the cube at decreasing sizes and increasing blur (1536 × 2048 for a
- * 2048-texel-wide sky).
+ * The specular light of the environment by roughness: the build's copy of
+ * three.js's prefiltered atlas of the sky (PMREM, 1536 × 2048 half floats),
+ * read by the cube-UV rule. The file holds only the levels' blocks; the rest
+ * of the atlas, which nothing reads, stays 0 as in the generator's target.
  */
-export function createPrefilteredEnvironment(renderer: WebGLRenderer, skyTexture: Texture): WebGLRenderTarget {
+export async function createPrefilteredEnvironment(
+  renderer: WebGLRenderer,
+  file: string | Promise<Response> = PREFILTER_FILE,
+  cubeSize = PREFILTERED_CUBE_SIZE,
+): Promise<DataTexture> {
   const start = startStep(renderer);
-  const generator = new PMREMGenerator(renderer);
-  generator.compileEquirectangularShader();
-  const target = generator.fromEquirectangular(skyTexture);
-  generator.dispose();
+  const { width, height, levels } = prefilteredAtlasLayout(cubeSize);
+  const texels = levels.reduce((sum, level) => sum + 6 * level.size * level.size, 0);
+  const bytes = await fetchBytes(file, 8 * texels, `${levels.length} levels of a ${width} × ${height} half-float atlas`);
+  const halves = new Uint16Array(bytes.buffer, bytes.byteOffset, 4 * texels);
+  const atlas = new Uint16Array(4 * width * height);
+  let read = 0;
+  for (const { size, x, y } of levels) {
+    const rowLength = 4 * 3 * size;
+    for (let row = 0; row < 2 * size; row++, read += rowLength) {
+      atlas.set(halves.subarray(read, read + rowLength), 4 * ((y + row) * width + x));
+    }
+  }
+  const texture = new DataTexture(atlas, width, height, RGBAFormat, HalfFloatType);
+  texture.mapping = CubeUVReflectionMapping;
+  texture.colorSpace = LinearSRGBColorSpace;
+  upload(renderer, texture);
+  skipObjectIds(RETIRED_IDENTIFIERS.prefiltered);
   logDuration('prefilter map', renderer, start);
-  return target;
+  return texture;
 }
 
 /**
@@ -157,7 +230,7 @@ export async function createBrdfLut(renderer: WebGLRenderer, url = BRDF_FILE): P
 export interface Environment {
   environmentCube: WebGLCubeRenderTarget;
   irradianceCube: CubeTexture;
-  prefiltered: WebGLRenderTarget;
+  prefiltered: DataTexture;
   brdfLut: Texture;
 }
 
@@ -167,12 +240,15 @@ export interface EnvironmentSources {
   environmentCubeSize: number;
   irradianceUrl: string;
   brdfUrl: string;
+  /** The largest file: the show asks for it first thing (`requestFile`), before generating the city. */
+  prefilter: EnvironmentFile;
 }
 
 export const ENVIRONMENT_SOURCES: EnvironmentSources = {
   environmentCubeSize: ENVIRONMENT_CUBE_SIZE,
   irradianceUrl: IRRADIANCE_FILE,
   brdfUrl: BRDF_FILE,
+  prefilter: PREFILTER_FILE,
 };
 
 export async function prepareEnvironment(
@@ -184,7 +260,7 @@ export async function prepareEnvironment(
   return {
     environmentCube,
     irradianceCube: await createIrradianceCube(renderer, sources.irradianceUrl),
-    prefiltered: createPrefilteredEnvironment(renderer, skyTexture),
+    prefiltered: await createPrefilteredEnvironment(renderer, sources.prefilter),
     brdfLut: await createBrdfLut(renderer, sources.brdfUrl),
   };
 }

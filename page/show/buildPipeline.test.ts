@@ -1,6 +1,7 @@
 import {
   Color,
   CubeTexture,
+  DataTexture,
   LoadingManager,
   Material,
   Matrix4,
@@ -8,7 +9,6 @@ import {
   ShaderMaterial,
   Texture,
   WebGLCubeRenderTarget,
-  WebGLRenderTarget,
   type WebGLRenderer,
 } from 'three';
 import { getProject, type ISheet } from '@theatre/core';
@@ -65,7 +65,7 @@ function tinyPipeline() {
   const environment = {
     environmentCube: new WebGLCubeRenderTarget(4),
     irradianceCube: new CubeTexture(),
-    prefiltered: new WebGLRenderTarget(4, 4),
+    prefiltered: new DataTexture(null, 4, 4),
     brdfLut: new Texture(),
   };
   return { pipeline: assemblePipeline(world, targets, environment, () => 0.5), targets, environment, textReading };

@@ -11,6 +11,7 @@ import { MainCamera } from '../playback/mainCamera';
 import type { TimelineController } from '../playback/playbackClock';
 import { World } from '../playback/world';
 import type { FrameTimings } from '../render/pipelinePass';
+import { PREFILTER_FILE, requestFile } from '../render/environment';
 import { createShowRenderer } from '../render/showRenderer';
 import { buildPipeline, SHOW_IMAGES, type Pipeline } from './buildPipeline';
 
@@ -53,6 +54,9 @@ export interface ShowSetup {
  */
 export async function createShow(canvas: HTMLCanvasElement, clock: TimelineController, setup: ShowSetup): Promise<Show> {
   const { width, height, random, timings } = setup;
+  // The largest of the environment maps is asked for first: the host unpacks
+  // it while the city is generated.
+  const environment = { ...SHOW_IMAGES.environment, prefilter: requestFile(PREFILTER_FILE) };
   const loadingManager = new LoadingManager();
   // 1. Animation project and its sheet.
   const sheet = getProject(PROJECT_ID, { state: storedProjectState }).sheet(SHEET_ID);
@@ -75,7 +79,7 @@ export async function createShow(canvas: HTMLCanvasElement, clock: TimelineContr
   controls.target.copy(START_TARGET);
   controls.enableDamping = true;
   // 9. Pipeline, the one wait of start-up: the sky image and the environment maps.
-  const pipeline = await buildPipeline(world, { ...SHOW_IMAGES, random, timings });
+  const pipeline = await buildPipeline(world, { ...SHOW_IMAGES, environment, random, timings });
 
   return {
     renderer,

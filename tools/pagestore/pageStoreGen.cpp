@@ -34,16 +34,48 @@ void writeFileIfChanged(const fs::path& path, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
+// Files above this size are compressed at a middle quality: on the
+// prefiltered atlas (16 MiB of half floats) the strongest takes minutes for
+// a fifth less, the middle one seconds.
+constexpr std::size_t kLargeFile = std::size_t{8} << 20;
+constexpr int kLargeFileQuality = 5;
+
+int qualityFor(std::size_t size) { return size > kLargeFile ? kLargeFileQuality : BROTLI_MAX_QUALITY; }
+
 std::string compress(const std::vector<std::uint8_t>& input) {
   std::string out(BrotliEncoderMaxCompressedSize(input.size()) + 16, '\0');
   std::size_t size = out.size();
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC,
+  if (!BrotliEncoderCompress(qualityFor(input.size()), BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC,
                              input.size(), input.data(), &size,
                              reinterpret_cast<std::uint8_t*>(out.data()))) {
     throw std::runtime_error("brotli compression failed");
   }
   out.resize(size);
   return out;
+}
+
+// The stream of `bytes`, reused from the blob folder when the last run
+// compressed the same bytes (its digest written beside the stream): the
+// large media stay as they are while the page's script changes, and the
+// strongest compression of them takes minutes.
+std::string compressOrReuse(const std::vector<std::uint8_t>& bytes, const fs::path& blob) {
+  const std::string digest = velvor::base64Encode(velvor::sha256(bytes)) + " q" + std::to_string(qualityFor(bytes.size()));
+  fs::path digestFile = blob;
+  digestFile += ".source";
+  if (fs::exists(blob) && fs::exists(digestFile)) {
+    const auto recorded = readFile(digestFile);
+    if (std::string(recorded.begin(), recorded.end()) == digest) {
+      const auto stream = readFile(blob);
+      return {stream.begin(), stream.end()};
+    }
+  }
+  std::string stream = compress(bytes);
+  // The digest goes first and comes back last: a stream cut short by an
+  // interrupted run is never taken for a finished one.
+  fs::remove(digestFile);
+  writeFileIfChanged(blob, stream);
+  writeFileIfChanged(digestFile, digest);
+  return stream;
 }
 
 std::string cString(const std::string& text) {
@@ -85,8 +117,7 @@ int main(int argc, char** argv) {
         scriptHash = velvor::scriptHashSource(bytes);
       }
       std::string blobName = "entry" + std::to_string(index) + ".br";
-      std::string stream = compress(bytes);
-      writeFileIfChanged(blobDir / blobName, stream);
+      std::string stream = compressOrReuse(bytes, blobDir / blobName);
       std::string symbol = "velvor_page_entry" + std::to_string(index);
       // The digest makes this source change whenever a stream changes, so the
       // object that includes the streams is rebuilt.

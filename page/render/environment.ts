@@ -8,11 +8,14 @@ import {
   RGBAFormat,
   UnsignedByteType,
   WebGLCubeRenderTarget,
+  WebGLRenderTarget,
   type Texture,
   type WebGLRenderer,
 } from 'three';
+import { fullScreenMaterial } from './fullScreenMaterial';
 import { skipObjectIds } from './objectIds';
-import { waitForGpu } from './pipelinePass';
+import { fullScreenQuad, waitForGpu } from './pipelinePass';
+import { skyToCubeUvFragmentShader } from './skyToCubeUv.glsl';
 
 // The sky image is prepared once, before the first frame, into the four
 // resources that light the city: environment cube (sky and fog colour),
@@ -30,8 +33,9 @@ export const IRRADIANCE_FILE = 'irradiance.bin';
 /** 512 × 512 red-green byte pairs, rows in upload order (roughness 0 first). */
 export const BRDF_FILE = 'brdf.bin';
 /**
- * The prefiltered atlas's levels in turn, each its block of 3 × 2 face tiles
- * with rows in upload order, as RGBA half floats (little-endian).
+ * The prefiltered atlas's blurred levels (all but the first) in turn, each
+ * its block of 3 × 2 face tiles with rows in upload order, as RGBA half
+ * floats (little-endian).
  */
 export const PREFILTER_FILE = 'prefilter.bin';
 
@@ -75,11 +79,11 @@ export function prefilteredAtlasLayout(cubeSize: number): { width: number; heigh
  * Convolving the cube on the GPU took 16 (cube target, material, geometry,
  * mesh, cube camera); loading it takes 14 (cube and face textures). The
  * PMREM generator took 49 for the sky (its targets, level geometries,
- * materials and the meshes it drew); loading its atlas takes 2 (texture and
- * source). Drawing the table took 5 (render target, material); loading it
- * takes 2.
+ * materials and the meshes it drew); drawing the atlas's first level and
+ * loading the others takes 5 (the atlas's target and the drawing material). Drawing the table took 5 (render target,
+ * material); loading it takes 2.
  */
-const RETIRED_IDENTIFIERS = { irradianceCube: 16 - 14, prefiltered: 49 - 2, brdfLut: 5 - 2 };
+const RETIRED_IDENTIFIERS = { irradianceCube: 16 - 14, prefiltered: 49 - 5, brdfLut: 5 - 2 };
 
 /**
  * The start of a preparation step, once the GPU has finished the work issued
@@ -173,36 +177,81 @@ export async function createIrradianceCube(renderer: WebGLRenderer, url = IRRADI
 }
 
 /**
- * The specular light of the environment by roughness: the build's copy of
- * three.js's prefiltered atlas of the sky (PMREM, 1536 × 2048 half floats),
- * read by the cube-UV rule. The file holds only the levels' blocks; the rest
- * of the atlas, which nothing reads, stays 0 as in the generator's target.
+ * The specular light of the environment by roughness: three.js's prefiltered
+ * atlas of the sky (PMREM, 1536 × 2048 half floats), read by the cube-UV
+ * rule. Its sharpest level, the sky projected onto the cube, is drawn here
+ * as the generator drew it; the blurred levels, the generator's work, are
+ * the build's (tools/envgen). The rest of the atlas, which nothing reads,
+ * stays 0 as in the generator's target.
  */
 export async function createPrefilteredEnvironment(
   renderer: WebGLRenderer,
-  file: string | Promise<Response> = PREFILTER_FILE,
+  skyTexture: Texture,
+  file: EnvironmentFile = PREFILTER_FILE,
   cubeSize = PREFILTERED_CUBE_SIZE,
-): Promise<DataTexture> {
+): Promise<WebGLRenderTarget> {
   const start = startStep(renderer);
   const { width, height, levels } = prefilteredAtlasLayout(cubeSize);
-  const texels = levels.reduce((sum, level) => sum + 6 * level.size * level.size, 0);
-  const bytes = await fetchBytes(file, 8 * texels, `${levels.length} levels of a ${width} × ${height} half-float atlas`);
-  const halves = new Uint16Array(bytes.buffer, bytes.byteOffset, 4 * texels);
-  const atlas = new Uint16Array(4 * width * height);
-  let read = 0;
-  for (const { size, x, y } of levels) {
-    const rowLength = 4 * 3 * size;
-    for (let row = 0; row < 2 * size; row++, read += rowLength) {
-      atlas.set(halves.subarray(read, read + rowLength), 4 * ((y + row) * width + x));
-    }
-  }
-  const texture = new DataTexture(atlas, width, height, RGBAFormat, HalfFloatType);
-  texture.mapping = CubeUVReflectionMapping;
-  texture.colorSpace = LinearSRGBColorSpace;
-  upload(renderer, texture);
+  const blurred = levels.slice(1);
+  const texels = blurred.reduce((sum, level) => sum + 6 * level.size * level.size, 0);
+  const bytes = await fetchBytes(file, 8 * texels, `${blurred.length} levels of a ${width} × ${height} half-float atlas`);
+
+  const target = new WebGLRenderTarget(width, height, {
+    type: HalfFloatType,
+    format: RGBAFormat,
+    colorSpace: LinearSRGBColorSpace,
+    minFilter: LinearFilter,
+    magFilter: LinearFilter,
+    generateMipmaps: false,
+    depthBuffer: false,
+  });
+  target.texture.mapping = CubeUVReflectionMapping;
+  drawSharpestLevel(renderer, target, skyTexture, cubeSize);
+
+  uploadBlocks(renderer, target, new Uint16Array(bytes.buffer, bytes.byteOffset, 4 * texels), blurred);
   skipObjectIds(RETIRED_IDENTIFIERS.prefiltered);
   logDuration('prefilter map', renderer, start);
-  return texture;
+  return target;
+}
+
+/**
+ * Each level's block of half floats straight from the file into its place in
+ * the target's texture: one upload per level with the default row layout,
+ * and no copy of the atlas. (three.js's copyTextureToTexture, which takes a
+ * texture object per block and sets a row length, measured slower in the
+ * host.)
+ */
+function uploadBlocks(renderer: WebGLRenderer, target: WebGLRenderTarget, halves: Uint16Array, levels: AtlasLevel[]): void {
+  const gl = renderer.getContext() as WebGL2RenderingContext;
+  const texture = (renderer.properties.get(target.texture) as { __webglTexture: WebGLTexture }).__webglTexture;
+  renderer.state.bindTexture(gl.TEXTURE_2D, texture);
+  gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
+  gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
+  gl.pixelStorei(gl.UNPACK_ALIGNMENT, 4);
+  gl.pixelStorei(gl.UNPACK_ROW_LENGTH, 0);
+  let read = 0;
+  for (const { size, x, y } of levels) {
+    gl.texSubImage2D(gl.TEXTURE_2D, 0, x, y, 3 * size, 2 * size, gl.RGBA, gl.HALF_FLOAT, halves, read);
+    read += 4 * 6 * size * size;
+  }
+  renderer.state.bindTexture(gl.TEXTURE_2D, null);
+}
+
+/** The atlas's first level: the sky in each texel's direction, drawn on the level's 3 × 2 face tiles. */
+function drawSharpestLevel(renderer: WebGLRenderer, target: WebGLRenderTarget, skyTexture: Texture, cubeSize: number): void {
+  const material = fullScreenMaterial({
+    name: 'skyToCubeUvMaterial',
+    uniforms: { envMap: { value: skyTexture }, faceSize: { value: cubeSize } },
+    fragmentShader: skyToCubeUvFragmentShader,
+  });
+  const previous = renderer.getRenderTarget();
+  target.viewport.set(0, 0, 3 * cubeSize, 2 * cubeSize);
+  renderer.setRenderTarget(target);
+  fullScreenQuad.material = material;
+  fullScreenQuad.render(renderer);
+  target.viewport.set(0, 0, target.width, target.height);
+  renderer.setRenderTarget(previous);
+  material.dispose();
 }
 
 /**
@@ -230,7 +279,7 @@ export async function createBrdfLut(renderer: WebGLRenderer, url = BRDF_FILE): P
 export interface Environment {
   environmentCube: WebGLCubeRenderTarget;
   irradianceCube: CubeTexture;
-  prefiltered: DataTexture;
+  prefiltered: WebGLRenderTarget;
   brdfLut: Texture;
 }
 
@@ -260,7 +309,7 @@ export async function prepareEnvironment(
   return {
     environmentCube,
     irradianceCube: await createIrradianceCube(renderer, sources.irradianceUrl),
-    prefiltered: await createPrefilteredEnvironment(renderer, sources.prefilter),
+    prefiltered: await createPrefilteredEnvironment(renderer, skyTexture, sources.prefilter),
     brdfLut: await createBrdfLut(renderer, sources.brdfUrl),
   };
 }

@@ -1,7 +1,7 @@
 import {
   Color,
   CubeTexture,
-  DataTexture,
+  WebGLRenderTarget,
   LoadingManager,
   Material,
   Matrix4,
@@ -65,7 +65,7 @@ function tinyPipeline() {
   const environment = {
     environmentCube: new WebGLCubeRenderTarget(4),
     irradianceCube: new CubeTexture(),
-    prefiltered: new DataTexture(null, 4, 4),
+    prefiltered: new WebGLRenderTarget(4, 4),
     brdfLut: new Texture(),
   };
   return { pipeline: assemblePipeline(world, targets, environment, () => 0.5), targets, environment, textReading };

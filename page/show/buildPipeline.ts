@@ -135,7 +135,7 @@ function createPasses(world: World, targets: PipelineTargets, environment: Envir
       targets.lightBuffer,
       ssaoPass.ssaoBuffer.texture,
       environment.irradianceCube,
-      environment.prefiltered,
+      environment.prefiltered.texture,
       environment.brdfLut,
     ),
     new TextureOutputPass('IBL Diffuse output', targets.lightBuffer.textures[0], 'replace', 1),

@@ -123,9 +123,9 @@ int main(int argc, char** argv) {
 
     start = std::chrono::steady_clock::now();
     const Atlas atlas = prefilteredAtlas(sky);
-    velvor::tools::writeFileAtomically(options.prefilter, atlasLevelBytes(atlas));
-    std::printf("envgen: %s, %zu levels of a %d x %d atlas, in %.1f s\n", options.prefilter.c_str(),
-                atlas.layout.levels.size(), atlas.layout.width, atlas.layout.height, secondsSince(start));
+    velvor::tools::writeFileAtomically(options.prefilter, blurredLevelBytes(atlas));
+    std::printf("envgen: %s, %zu blurred levels of a %d x %d atlas, in %.1f s\n", options.prefilter.c_str(),
+                atlas.layout.levels.size() - 1, atlas.layout.width, atlas.layout.height, secondsSince(start));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "envgen: %s\n", error.what());
     return 1;

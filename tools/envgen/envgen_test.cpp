@@ -391,13 +391,15 @@ TEST(PrefilteredAtlas, OfAUniformSkyIsUniformOnEveryLevel) {
     if (!covered[i]) ASSERT_EQ(atlas.texels[4 * i], 0.0f) << i;
   }
 
-  const auto bytes = atlasLevelBytes(atlas);
+  // The blurred levels only: all but the first.
+  const auto bytes = blurredLevelBytes(atlas);
   size_t texels = 0;
   for (const AtlasLevel& level : atlas.layout.levels) texels += 6u * level.size * level.size;
-  ASSERT_EQ(bytes.size(), 8 * texels);
-  // Little-endian half floats: the first texel's red, then alpha 1 (0x3C00).
+  const int first = atlas.layout.levels[0].size;
+  ASSERT_EQ(bytes.size(), 8 * (texels - 6u * first * first));
+  // Little-endian half floats: the second level's first texel's red, then alpha 1 (0x3C00).
   const std::uint16_t red = static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-  EXPECT_EQ(floatFromHalf(red), atlas.texels[0]);
+  EXPECT_EQ(floatFromHalf(red), atlas.texel(atlas.layout.levels[1].x, atlas.layout.levels[1].y)[0]);
   EXPECT_EQ(bytes[6], 0x00);
   EXPECT_EQ(bytes[7], 0x3C);
 }

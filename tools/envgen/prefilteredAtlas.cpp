@@ -299,12 +299,13 @@ Atlas prefilteredAtlas(const SkyTexture& sky) {
   return atlas;
 }
 
-std::vector<std::uint8_t> atlasLevelBytes(const Atlas& atlas) {
+std::vector<std::uint8_t> blurredLevelBytes(const Atlas& atlas) {
   std::vector<std::uint8_t> bytes;
-  for (const AtlasLevel& level : atlas.layout.levels) {
-    for (int row = 0; row < 2 * level.size; ++row) {
-      for (int column = 0; column < 3 * level.size; ++column) {
-        const float* t = atlas.texel(level.x + column, level.y + row);
+  const auto& levels = atlas.layout.levels;
+  for (auto level = levels.begin() + 1; level != levels.end(); ++level) {
+    for (int row = 0; row < 2 * level->size; ++row) {
+      for (int column = 0; column < 3 * level->size; ++column) {
+        const float* t = atlas.texel(level->x + column, level->y + row);
         for (int c = 0; c < 4; ++c) {
           const std::uint16_t half = halfFromFloatRounded(t[c]);
           bytes.push_back(static_cast<std::uint8_t>(half & 0xFF));

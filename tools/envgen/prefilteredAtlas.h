@@ -57,8 +57,10 @@ struct Atlas {
 
 Atlas prefilteredAtlas(const SkyTexture& sky);
 
-// The texels of every level's block, level by level, rows in upload order,
-// RGBA half floats in little-endian byte order (8 bytes a texel).
-std::vector<std::uint8_t> atlasLevelBytes(const Atlas& atlas);
+// The blurred levels' texels (every level's block but the first, the sky's
+// projection, which the page draws as the generator did), level by level,
+// rows in upload order, RGBA half floats in little-endian byte order (8
+// bytes a texel).
+std::vector<std::uint8_t> blurredLevelBytes(const Atlas& atlas);
 
 }  // namespace velvor::environment

@@ -34,18 +34,10 @@ void writeFileIfChanged(const fs::path& path, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-// Files above this size are compressed at a middle quality: on the
-// prefiltered atlas (16 MiB of half floats) the strongest takes minutes for
-// a fifth less, the middle one seconds.
-constexpr std::size_t kLargeFile = std::size_t{8} << 20;
-constexpr int kLargeFileQuality = 5;
-
-int qualityFor(std::size_t size) { return size > kLargeFile ? kLargeFileQuality : BROTLI_MAX_QUALITY; }
-
 std::string compress(const std::vector<std::uint8_t>& input) {
   std::string out(BrotliEncoderMaxCompressedSize(input.size()) + 16, '\0');
   std::size_t size = out.size();
-  if (!BrotliEncoderCompress(qualityFor(input.size()), BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC,
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC,
                              input.size(), input.data(), &size,
                              reinterpret_cast<std::uint8_t*>(out.data()))) {
     throw std::runtime_error("brotli compression failed");
@@ -57,9 +49,9 @@ std::string compress(const std::vector<std::uint8_t>& input) {
 // The stream of `bytes`, reused from the blob folder when the last run
 // compressed the same bytes (its digest written beside the stream): the
 // large media stay as they are while the page's script changes, and the
-// strongest compression of them takes minutes.
+// strongest compression of them takes half a minute.
 std::string compressOrReuse(const std::vector<std::uint8_t>& bytes, const fs::path& blob) {
-  const std::string digest = velvor::base64Encode(velvor::sha256(bytes)) + " q" + std::to_string(qualityFor(bytes.size()));
+  const std::string digest = velvor::base64Encode(velvor::sha256(bytes)) + " q" + std::to_string(BROTLI_MAX_QUALITY);
   fs::path digestFile = blob;
   digestFile += ".source";
   if (fs::exists(blob) && fs::exists(digestFile)) {

@@ -266,8 +266,8 @@ describe("the build's irradiance cube, prefiltered atlas and BRDF table as the p
   it.each([
     ['irradiance', 576, 1572864],
     ['irradiance', 0, 1572864],
-    ['prefilter', 576, 16846848],
-    ['prefilter', 16846850, 16846848],
+    ['prefilter', 576, 4263936],
+    ['prefilter', 4263938, 4263936],
     ['brdf', 576, 524288],
     ['brdf', 524289, 524288],
   ] as const)('fail with a clear error when the %s file has %i bytes', async (map, bytes, expected) => {
@@ -349,7 +349,8 @@ describe('cube-UV reading rule', () => {
 
 describe('prefiltered atlas', () => {
   /**
-   * Checks the tool's atlas against three.js's generator texel by texel:
+   * Checks the page's atlas (its own drawing of the sharpest level, the
+   * tool's blurred levels) against three.js's generator texel by texel:
    * within 1/255 of the reference's value on every channel, but for a few
    * texels in the corners of a face tile. Such a texel's direction lies on
    * the diagonal between two faces (its two coordinates beyond the face are
@@ -374,7 +375,7 @@ describe('prefiltered atlas', () => {
     expect(comparison.exceptions.length, listed).toBeLessThanOrEqual(allowed);
   }
 
-  it("of the build's tool equals three.js's generator on a small sky with a sun, within 1/255 per texel", async () => {
+  it("with the tool's blurred levels equals three.js's generator on a small sky with a sun, within 1/255 per texel", async () => {
     // 256 × 128: 64-texel faces, three halvings and six extra levels.
     const sun: Direction = [0.6, 0.3, -0.74];
     const length = Math.hypot(...sun);
@@ -401,7 +402,7 @@ describe('prefiltered atlas', () => {
     }
   });
 
-  it("of the build equals three.js's generator on the show's sky, within 1/255 per texel", async () => {
+  it("with the build's blurred levels equals three.js's generator on the show's sky, within 1/255 per texel", async () => {
     const comparison = await gpu.call('comparePrefiltered', '/page/public/belfast_sunset_puresky_2k.hdr', '/page/public/prefilter.bin');
     expect([comparison.width, comparison.height]).toEqual([1536, 2048]);
     // 1 texel (2 channels) of 2,105,856 when this was written.

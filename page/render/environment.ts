@@ -80,8 +80,8 @@ export function prefilteredAtlasLayout(cubeSize: number): { width: number; heigh
  * mesh, cube camera); loading it takes 14 (cube and face textures). The
  * PMREM generator took 49 for the sky (its targets, level geometries,
  * materials and the meshes it drew); drawing the atlas's first level and
- * loading the others takes 5 (the atlas's target and the drawing material). Drawing the table took 5 (render target,
- * material); loading it takes 2.
+ * loading the others takes 5 (the atlas's target and the drawing material).
+ * Drawing the table took 5 (render target, material); loading it takes 2.
  */
 const RETIRED_IDENTIFIERS = { irradianceCube: 16 - 14, prefiltered: 49 - 5, brdfLut: 5 - 2 };
 

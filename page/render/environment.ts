@@ -107,7 +107,7 @@ export type EnvironmentFile = string | Promise<Response>;
  * Asks for a file now, so that the host unpacks it while the page goes on;
  * a failure shows where the answer is awaited.
  */
-export function requestFile(url: string): Promise<Response> {
+function requestFile(url: string): Promise<Response> {
   const response = fetch(url);
   response.catch(() => undefined);
   return response;
@@ -158,11 +158,11 @@ export function createEnvironmentCube(
  * channel: the build's convolution of the sky, uploaded as it is (no flip,
  * no premultiplication, no colour-space conversion).
  */
-export async function createIrradianceCube(renderer: WebGLRenderer, url = IRRADIANCE_FILE): Promise<CubeTexture> {
+export async function createIrradianceCube(renderer: WebGLRenderer, file: EnvironmentFile = IRRADIANCE_FILE): Promise<CubeTexture> {
   const start = startStep(renderer);
   const size = IRRADIANCE_CUBE_SIZE;
   const faceBytes = 4 * size * size;
-  const bytes = await fetchBytes(url, 6 * faceBytes, `six ${size} × ${size} RGBA faces`);
+  const bytes = await fetchBytes(file, 6 * faceBytes, `six ${size} × ${size} RGBA faces`);
   const faces = Array.from({ length: 6 }, (_, face) => {
     const data = bytes.subarray(face * faceBytes, (face + 1) * faceBytes);
     return new DataTexture(data, size, size, RGBAFormat, UnsignedByteType);
@@ -258,10 +258,10 @@ function drawSharpestLevel(renderer: WebGLRenderer, target: WebGLRenderTarget, s
  * The split-sum BRDF table over (NdotV, roughness), made by the build: red
  * and green hold the scale and bias, blue 0 and alpha 1.
  */
-export async function createBrdfLut(renderer: WebGLRenderer, url = BRDF_FILE): Promise<Texture> {
+export async function createBrdfLut(renderer: WebGLRenderer, file: EnvironmentFile = BRDF_FILE): Promise<Texture> {
   const start = startStep(renderer);
   const size = BRDF_LUT_SIZE;
-  const pairs = await fetchBytes(url, 2 * size * size, `${size} × ${size} red-green pairs`);
+  const pairs = await fetchBytes(file, 2 * size * size, `${size} × ${size} red-green pairs`);
   const texels = new Uint8Array(4 * size * size);
   for (let i = 0; i < size * size; i++) {
     texels[4 * i] = pairs[2 * i];
@@ -287,18 +287,31 @@ export interface Environment {
 export interface EnvironmentSources {
   /** Texels per edge of each face of the environment cube. */
   environmentCubeSize: number;
-  irradianceUrl: string;
-  brdfUrl: string;
-  /** The largest file: the show asks for it first thing (`requestFile`), before generating the city. */
+  irradiance: EnvironmentFile;
   prefilter: EnvironmentFile;
+  brdf: EnvironmentFile;
 }
 
 export const ENVIRONMENT_SOURCES: EnvironmentSources = {
   environmentCubeSize: ENVIRONMENT_CUBE_SIZE,
-  irradianceUrl: IRRADIANCE_FILE,
-  brdfUrl: BRDF_FILE,
+  irradiance: IRRADIANCE_FILE,
   prefilter: PREFILTER_FILE,
+  brdf: BRDF_FILE,
 };
+
+/**
+ * The sources with each file asked for now: the show does so first thing,
+ * so that the host unpacks them while the city is generated.
+ */
+export function requestEnvironmentFiles(sources: EnvironmentSources): EnvironmentSources {
+  const request = (file: EnvironmentFile) => (typeof file === 'string' ? requestFile(file) : file);
+  return {
+    ...sources,
+    irradiance: request(sources.irradiance),
+    prefilter: request(sources.prefilter),
+    brdf: request(sources.brdf),
+  };
+}
 
 export async function prepareEnvironment(
   renderer: WebGLRenderer,
@@ -308,8 +321,8 @@ export async function prepareEnvironment(
   const environmentCube = createEnvironmentCube(renderer, skyTexture, sources.environmentCubeSize);
   return {
     environmentCube,
-    irradianceCube: await createIrradianceCube(renderer, sources.irradianceUrl),
+    irradianceCube: await createIrradianceCube(renderer, sources.irradiance),
     prefiltered: await createPrefilteredEnvironment(renderer, skyTexture, sources.prefilter),
-    brdfLut: await createBrdfLut(renderer, sources.brdfUrl),
+    brdfLut: await createBrdfLut(renderer, sources.brdf),
   };
 }

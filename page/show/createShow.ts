@@ -11,7 +11,7 @@ import { MainCamera } from '../playback/mainCamera';
 import type { TimelineController } from '../playback/playbackClock';
 import { World } from '../playback/world';
 import type { FrameTimings } from '../render/pipelinePass';
-import { PREFILTER_FILE, requestFile } from '../render/environment';
+import { requestEnvironmentFiles } from '../render/environment';
 import { createShowRenderer } from '../render/showRenderer';
 import { buildPipeline, SHOW_IMAGES, type Pipeline } from './buildPipeline';
 
@@ -54,9 +54,9 @@ export interface ShowSetup {
  */
 export async function createShow(canvas: HTMLCanvasElement, clock: TimelineController, setup: ShowSetup): Promise<Show> {
   const { width, height, random, timings } = setup;
-  // The largest of the environment maps is asked for first: the host unpacks
-  // it while the city is generated.
-  const environment = { ...SHOW_IMAGES.environment, prefilter: requestFile(PREFILTER_FILE) };
+  // The build's environment maps are asked for first: the host unpacks them
+  // while the city is generated.
+  const environment = requestEnvironmentFiles(SHOW_IMAGES.environment);
   const loadingManager = new LoadingManager();
   // 1. Animation project and its sheet.
   const sheet = getProject(PROJECT_ID, { state: storedProjectState }).sheet(SHEET_ID);

@@ -10,6 +10,7 @@ set(VELVOR_PUBLIC_DIR ${VELVOR_SOURCE_ROOT}/page/public)
 set(VELVOR_SKY_FILE ${VELVOR_PUBLIC_DIR}/belfast_sunset_puresky_2k.hdr)
 set(VELVOR_IRRADIANCE_FILE ${VELVOR_PUBLIC_DIR}/irradiance.bin)
 set(VELVOR_BRDF_FILE ${VELVOR_PUBLIC_DIR}/brdf.bin)
+set(VELVOR_PREFILTER_FILE ${VELVOR_PUBLIC_DIR}/prefilter.bin)
 set(VELVOR_MUSIC_FILE ${VELVOR_PUBLIC_DIR}/deduv.mp3)
 set(VELVOR_FAVICON_FILE ${VELVOR_PUBLIC_DIR}/favicon.ico)
 set(VELVOR_FONT_FILE ${VELVOR_PUBLIC_DIR}/astrolyt.ttf)
@@ -32,10 +33,10 @@ add_custom_command(
 
 # About a minute of CPU on two cores; its progress shows on the terminal.
 add_custom_command(
-  OUTPUT ${VELVOR_IRRADIANCE_FILE} ${VELVOR_BRDF_FILE}
-  COMMAND envgen ${VELVOR_SKY_FILE} ${VELVOR_IRRADIANCE_FILE} ${VELVOR_BRDF_FILE}
+  OUTPUT ${VELVOR_IRRADIANCE_FILE} ${VELVOR_BRDF_FILE} ${VELVOR_PREFILTER_FILE}
+  COMMAND envgen ${VELVOR_SKY_FILE} ${VELVOR_IRRADIANCE_FILE} ${VELVOR_BRDF_FILE} ${VELVOR_PREFILTER_FILE}
   DEPENDS envgen ${VELVOR_SKY_FILE}
-  COMMENT "Computing the irradiance cube and the BRDF table from the sky into page/public/"
+  COMMENT "Computing the irradiance cube, the BRDF table and the prefiltered atlas from the sky into page/public/"
   USES_TERMINAL
   VERBATIM)
 
@@ -59,7 +60,7 @@ add_custom_command(
   VERBATIM)
 
 add_custom_target(page_media ALL
-  DEPENDS ${VELVOR_SKY_FILE} ${VELVOR_IRRADIANCE_FILE} ${VELVOR_BRDF_FILE} ${VELVOR_MUSIC_FILE} ${VELVOR_FAVICON_FILE}
+  DEPENDS ${VELVOR_SKY_FILE} ${VELVOR_IRRADIANCE_FILE} ${VELVOR_BRDF_FILE} ${VELVOR_PREFILTER_FILE} ${VELVOR_MUSIC_FILE} ${VELVOR_FAVICON_FILE}
           ${VELVOR_WINDOW_ICON_SOURCE} ${VELVOR_ICON_FILES})
 
 # The generated window icon, linked as the host links it.

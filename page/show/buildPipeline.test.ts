@@ -1,6 +1,7 @@
 import {
   Color,
   CubeTexture,
+  WebGLRenderTarget,
   LoadingManager,
   Material,
   Matrix4,
@@ -8,7 +9,6 @@ import {
   ShaderMaterial,
   Texture,
   WebGLCubeRenderTarget,
-  WebGLRenderTarget,
   type WebGLRenderer,
 } from 'three';
 import { getProject, type ISheet } from '@theatre/core';

@@ -11,6 +11,7 @@ import { MainCamera } from '../playback/mainCamera';
 import type { TimelineController } from '../playback/playbackClock';
 import { World } from '../playback/world';
 import type { FrameTimings } from '../render/pipelinePass';
+import { requestEnvironmentFiles } from '../render/environment';
 import { createShowRenderer } from '../render/showRenderer';
 import { buildPipeline, SHOW_IMAGES, type Pipeline } from './buildPipeline';
 
@@ -63,6 +64,9 @@ export interface ShowSetup {
  */
 export async function createShow(canvas: HTMLCanvasElement, clock: TimelineController, setup: ShowSetup): Promise<Show> {
   const { width, height, random, timings, onStep } = setup;
+  // The build's environment maps are asked for first: the host unpacks them
+  // while the city is generated.
+  const environment = requestEnvironmentFiles(SHOW_IMAGES.environment);
   const loadingManager = new LoadingManager();
   // 1. Animation project and its sheet.
   const sheet = getProject(PROJECT_ID, { state: storedProjectState }).sheet(SHEET_ID);
@@ -86,7 +90,7 @@ export async function createShow(canvas: HTMLCanvasElement, clock: TimelineContr
   controls.enableDamping = true;
   // 9. Pipeline, the one wait of start-up: the sky image and the environment maps.
   onStep?.('preparing the light');
-  const pipeline = await buildPipeline(world, { ...SHOW_IMAGES, random, timings });
+  const pipeline = await buildPipeline(world, { ...SHOW_IMAGES, environment, random, timings });
 
   const show: Show = {
     renderer,

@@ -128,9 +128,9 @@ TEST(EmbeddedStore, HoldsThePageBuildOutput) {
   EXPECT_EQ(store->entries().size(), files);
 }
 
-TEST(EmbeddedStore, HoldsTheNineFilesOfTheShowWithTheirTypes) {
+TEST(EmbeddedStore, HoldsTheTenFilesOfTheShowWithTheirTypes) {
   auto store = embeddedPageStore();
-  ASSERT_EQ(store->entries().size(), 9u);
+  ASSERT_EQ(store->entries().size(), 10u);
   struct Case {
     const char* key;
     const char* type;
@@ -141,7 +141,8 @@ TEST(EmbeddedStore, HoldsTheNineFilesOfTheShowWithTheirTypes) {
                         {"/deduv.mp3", "audio/mpeg"},
                         {"/belfast_sunset_puresky_2k.hdr", "image/vnd.radiance"},
                         {"/irradiance.bin", "application/octet-stream"},
-                        {"/brdf.bin", "application/octet-stream"}};
+                        {"/brdf.bin", "application/octet-stream"},
+                        {"/prefilter.bin", "application/octet-stream"}};
   for (const auto& c : media) {
     EXPECT_EQ(store->resolve(c.key)->key, c.key);
     EXPECT_EQ(answerPageRequest(*store, c.key).mime, c.type) << c.key;

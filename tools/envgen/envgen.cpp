@@ -1,6 +1,7 @@
-// Computes the page's irradiance cube and BRDF table from the sky image, as
-// the page's GPU would at start-up, and writes them as raw bytes.
-// Usage: envgen SKY.hdr IRRADIANCE.bin BRDF.bin
+// Computes the page's irradiance cube, BRDF table and prefiltered atlas from
+// the sky image, as the page's GPU would at start-up, and writes them as raw
+// bytes.
+// Usage: envgen SKY.hdr IRRADIANCE.bin BRDF.bin PREFILTER.bin
 //          [--irradiance-size N] [--brdf-size N] [--environment-size N]
 
 #include <chrono>
@@ -16,19 +17,21 @@
 #include "brdfTable.h"
 #include "environmentCube.h"
 #include "irradianceCube.h"
+#include "prefilteredAtlas.h"
 #include "radianceHdr.h"
 #include "skyTexture.h"
 
 namespace {
 
 constexpr const char* usage =
-    "usage: envgen SKY.hdr IRRADIANCE.bin BRDF.bin [--irradiance-size N] [--brdf-size N] "
+    "usage: envgen SKY.hdr IRRADIANCE.bin BRDF.bin PREFILTER.bin [--irradiance-size N] [--brdf-size N] "
     "[--environment-size N]\n";
 
 struct Options {
   std::string sky;
   std::string irradiance;
   std::string brdf;
+  std::string prefilter;
   int irradianceSize = 256;
   int brdfSize = 512;
   int environmentSize = 1024;
@@ -61,12 +64,12 @@ Options parseOptions(int argc, char** argv) {
       else if (argument == "--environment-size") options.environmentSize = parseSize(argument, value);
       else throw std::invalid_argument("unknown option " + std::string(argument));
     } else {
-      std::string* slots[] = {&options.sky, &options.irradiance, &options.brdf};
-      if (positional >= 3) throw std::invalid_argument("too many arguments");
+      std::string* slots[] = {&options.sky, &options.irradiance, &options.brdf, &options.prefilter};
+      if (positional >= 4) throw std::invalid_argument("too many arguments");
       *slots[positional++] = argument;
     }
   }
-  if (positional != 3) throw std::invalid_argument("three files are needed");
+  if (positional != 4) throw std::invalid_argument("four files are needed");
   return options;
 }
 
@@ -117,6 +120,12 @@ int main(int argc, char** argv) {
     velvor::tools::writeFileAtomically(options.brdf, brdfTable(options.brdfSize));
     std::printf("envgen: %s, %d x %d, in %.1f s\n", options.brdf.c_str(), options.brdfSize, options.brdfSize,
                 secondsSince(start));
+
+    start = std::chrono::steady_clock::now();
+    const Atlas atlas = prefilteredAtlas(sky);
+    velvor::tools::writeFileAtomically(options.prefilter, blurredLevelBytes(atlas));
+    std::printf("envgen: %s, %zu blurred levels of a %d x %d atlas, in %.1f s\n", options.prefilter.c_str(),
+                atlas.layout.levels.size() - 1, atlas.layout.width, atlas.layout.height, secondsSince(start));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "envgen: %s\n", error.what());
     return 1;

@@ -14,6 +14,7 @@
 #include "environmentCube.h"
 #include "halfFloat.h"
 #include "irradianceCube.h"
+#include "prefilteredAtlas.h"
 #include "radianceHdr.h"
 #include "skyTexture.h"
 
@@ -332,6 +333,94 @@ TEST(BrdfTable, RadicalInverseReversesTheBits) {
   EXPECT_EQ(radicalInverse(2), 0.25f);
   EXPECT_EQ(radicalInverse(3), 0.75f);
   EXPECT_EQ(radicalInverse(6), 0.375f);
+}
+
+TEST(PrefilteredAtlas, LaysOutThreeJsLevels) {
+  struct Case {
+    int skyWidth;
+    int width;
+    int height;
+    std::vector<std::array<int, 3>> levels;  // size, x, y
+  };
+  const Case cases[] = {
+      {2048, 1536, 2048,
+       {{512, 0, 0}, {256, 0, 1024}, {128, 0, 1536}, {64, 0, 1792}, {32, 0, 1920}, {16, 0, 1984},
+        {16, 48, 1984}, {16, 96, 1984}, {16, 144, 1984}, {16, 192, 1984}, {16, 240, 1984}, {16, 288, 1984}}},
+      // The smallest sky: 16-texel faces in an atlas at least 336 wide.
+      {64, 336, 64,
+       {{16, 0, 0}, {16, 48, 0}, {16, 96, 0}, {16, 144, 0}, {16, 192, 0}, {16, 240, 0}, {16, 288, 0}}},
+      // Not a power of two: the largest below a quarter of the width.
+      {1000, 384, 512,
+       {{128, 0, 0}, {64, 0, 256}, {32, 0, 384}, {16, 0, 448}, {16, 48, 448}, {16, 96, 448}, {16, 144, 448},
+        {16, 192, 448}, {16, 240, 448}, {16, 288, 448}}},
+  };
+  for (const auto& c : cases) {
+    const AtlasLayout layout = atlasLayout(c.skyWidth);
+    EXPECT_EQ(layout.width, c.width) << c.skyWidth;
+    EXPECT_EQ(layout.height, c.height) << c.skyWidth;
+    ASSERT_EQ(layout.levels.size(), c.levels.size()) << c.skyWidth;
+    for (size_t i = 0; i < c.levels.size(); ++i) {
+      const auto& level = layout.levels[i];
+      EXPECT_EQ((std::array<int, 3>{level.size, level.x, level.y}), c.levels[i]) << c.skyWidth << " level " << i;
+    }
+  }
+  EXPECT_THROW(atlasLayout(63), std::invalid_argument);
+}
+
+TEST(PrefilteredAtlas, OfAUniformSkyIsUniformOnEveryLevel) {
+  // Every blur's weights sum to one: each level keeps the sky's colour.
+  const sky::RgbeImage image{128, 64, std::vector<std::array<std::uint8_t, 4>>(128 * 64, {160, 80, 40, 131})};
+  const SkyTexture sky(image);
+  const Rgb colour = sky.texel(0, 0);
+  const Atlas atlas = prefilteredAtlas(sky);
+  std::vector<bool> covered(static_cast<size_t>(atlas.layout.width) * atlas.layout.height);
+  for (const AtlasLevel& level : atlas.layout.levels) {
+    for (int row = 0; row < 2 * level.size; ++row) {
+      for (int column = 0; column < 3 * level.size; ++column) {
+        const float* t = atlas.texel(level.x + column, level.y + row);
+        for (int c = 0; c < 3; ++c) {
+          ASSERT_NEAR(t[c], colour[c], colour[c] / 1024) << level.size << " " << column << " " << row;
+        }
+        ASSERT_EQ(t[3], 1.0f);
+        covered[static_cast<size_t>(level.y + row) * atlas.layout.width + level.x + column] = true;
+      }
+    }
+  }
+  // What no level covers stays 0, as the GPU's new target was.
+  for (size_t i = 0; i < covered.size(); ++i) {
+    if (!covered[i]) ASSERT_EQ(atlas.texels[4 * i], 0.0f) << i;
+  }
+
+  // The blurred levels only: all but the first.
+  const auto bytes = blurredLevelBytes(atlas);
+  size_t texels = 0;
+  for (const AtlasLevel& level : atlas.layout.levels) texels += 6u * level.size * level.size;
+  const int first = atlas.layout.levels[0].size;
+  ASSERT_EQ(bytes.size(), 8 * (texels - 6u * first * first));
+  // Little-endian half floats: the second level's first texel's red, then alpha 1 (0x3C00).
+  const std::uint16_t red = static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+  EXPECT_EQ(floatFromHalf(red), atlas.texel(atlas.layout.levels[1].x, atlas.layout.levels[1].y)[0]);
+  EXPECT_EQ(bytes[6], 0x00);
+  EXPECT_EQ(bytes[7], 0x3C);
+}
+
+TEST(PrefilteredAtlas, SpreadsABrightSpotFurtherOnEachLevel) {
+  // A dim sky with a bright patch straight along +X: from level to level the
+  // patch's peak never rises, and on the roughest levels it is spread thin.
+  sky::RgbeImage image{256, 128, std::vector<std::array<std::uint8_t, 4>>(256 * 128, {128, 128, 128, 128})};
+  for (int row = 62; row < 66; ++row) {
+    for (int column = 126; column < 130; ++column) image.texels[row * 256 + column] = {128, 128, 128, 140};
+  }
+  const Atlas atlas = prefilteredAtlas(SkyTexture(image));
+  // The centre of +X, the first tile of each level's block.
+  std::vector<float> peaks;
+  for (const AtlasLevel& level : atlas.layout.levels) {
+    peaks.push_back(atlas.texel(level.x + level.size / 2, level.y + level.size / 2)[0]);
+  }
+  EXPECT_GT(peaks.front(), 1000.0f);
+  for (size_t i = 1; i < peaks.size(); ++i) EXPECT_LE(peaks[i], peaks[i - 1]) << "level " << i;
+  EXPECT_LT(peaks.back(), peaks.front() / 100);
+  EXPECT_GT(peaks.back(), 0.5f);
 }
 
 }  // namespace

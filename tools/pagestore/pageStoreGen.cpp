@@ -46,6 +46,30 @@ std::string compress(const std::vector<std::uint8_t>& input) {
   return out;
 }
 
+// The stream of `bytes`, reused from the blob folder when the last run
+// compressed the same bytes (its digest written beside the stream): the
+// large media stay as they are while the page's script changes, and the
+// strongest compression of them takes half a minute.
+std::string compressOrReuse(const std::vector<std::uint8_t>& bytes, const fs::path& blob) {
+  const std::string digest = velvor::base64Encode(velvor::sha256(bytes)) + " q" + std::to_string(BROTLI_MAX_QUALITY);
+  fs::path digestFile = blob;
+  digestFile += ".source";
+  if (fs::exists(blob) && fs::exists(digestFile)) {
+    const auto recorded = readFile(digestFile);
+    if (std::string(recorded.begin(), recorded.end()) == digest) {
+      const auto stream = readFile(blob);
+      return {stream.begin(), stream.end()};
+    }
+  }
+  std::string stream = compress(bytes);
+  // The digest goes first and comes back last: a stream cut short by an
+  // interrupted run is never taken for a finished one.
+  fs::remove(digestFile);
+  writeFileIfChanged(blob, stream);
+  writeFileIfChanged(digestFile, digest);
+  return stream;
+}
+
 std::string cString(const std::string& text) {
   std::string out = "\"";
   for (char c : text) {
@@ -85,8 +109,7 @@ int main(int argc, char** argv) {
         scriptHash = velvor::scriptHashSource(bytes);
       }
       std::string blobName = "entry" + std::to_string(index) + ".br";
-      std::string stream = compress(bytes);
-      writeFileIfChanged(blobDir / blobName, stream);
+      std::string stream = compressOrReuse(bytes, blobDir / blobName);
       std::string symbol = "velvor_page_entry" + std::to_string(index);
       // The digest makes this source change whenever a stream changes, so the
       // object that includes the streams is rebuilt.

@@ -1,31 +1,38 @@
 import { execFileSync } from 'node:child_process';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { LinearFilter, NoColorSpace, RGBAFormat, UnsignedByteType } from 'three';
+import { HalfFloatType, LinearFilter, LinearSRGBColorSpace, NoColorSpace, RGBAFormat, UnsignedByteType } from 'three';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { buildDir, repoRoot } from '../host/hostProcess';
 import { useGpuFixture } from './harness';
 import type * as EnvironmentFixture from './fixtures/environmentFixture';
 import type { Vec4 } from './fixtures/shaderProbe';
+import { encodeSky, type Direction, type Rgb } from './fixtures/skyImage';
 
 const gpu = useGpuFixture<typeof EnvironmentFixture>('environmentFixture');
 
-/** The build's tool run on the show's sky at the given sizes: its two files. */
-async function runEnvironmentTool(irradianceSize: number, brdfSize: number): Promise<{ irradiance: Buffer; brdf: Buffer }> {
+const SHOW_SKY = join(repoRoot, 'page/public/belfast_sunset_puresky_2k.hdr');
+
+/** The build's tool run on a sky (the show's by default) at the given sizes: its files. */
+async function runEnvironmentTool(
+  irradianceSize: number,
+  brdfSize: number,
+  sky = SHOW_SKY,
+): Promise<{ irradiance: Buffer; brdf: Buffer; prefilter: Buffer }> {
   const dir = await mkdtemp(join(tmpdir(), 'velvor-envgen-'));
   try {
-    const files = [join(dir, 'irradiance.bin'), join(dir, 'brdf.bin')];
+    const files = ['irradiance.bin', 'brdf.bin', 'prefilter.bin'].map((name) => join(dir, name));
     execFileSync(join(buildDir, 'tools/envgen/envgen'), [
-      join(repoRoot, 'page/public/belfast_sunset_puresky_2k.hdr'),
+      sky,
       ...files,
       '--irradiance-size',
       String(irradianceSize),
       '--brdf-size',
       String(brdfSize),
     ]);
-    const [irradiance, brdf] = await Promise.all(files.map((file) => readFile(file)));
-    return { irradiance, brdf };
+    const [irradiance, brdf, prefilter] = await Promise.all(files.map((file) => readFile(file)));
+    return { irradiance, brdf, prefilter };
   } finally {
     await rm(dir, { recursive: true, force: true });
   }
@@ -221,7 +228,7 @@ describe('irradiance cube', () => {
   });
 });
 
-describe("the build's irradiance cube and BRDF table as the page loads them", () => {
+describe("the build's irradiance cube, prefiltered atlas and BRDF table as the page loads them", () => {
   let loaded: EnvironmentFixture.LoadedMaps;
   beforeAll(async () => {
     loaded = await gpu.call('loadedMaps');
@@ -229,12 +236,13 @@ describe("the build's irradiance cube and BRDF table as the page loads them", ()
 
   it('hold the bytes of the files: no flip, premultiplication or colour conversion', () => {
     expect(loaded.irradianceDifferences).toBe(0);
+    expect(loaded.prefilterDifferences).toBe(0);
     expect(loaded.brdfDifferences).toBe(0);
     // Blue 0 and alpha 1, as the table was drawn.
     expect(loaded.brdfFillerDifferences).toBe(0);
   });
 
-  it('are 8-bit textures with linear filtering and no mipmaps', () => {
+  it('are 8-bit textures (the atlas half floats) with linear filtering and no mipmaps', () => {
     const kind = {
       type: UnsignedByteType,
       format: RGBAFormat,
@@ -245,17 +253,21 @@ describe("the build's irradiance cube and BRDF table as the page loads them", ()
     };
     expect(loaded.irradiance).toEqual({ isCubeTexture: true, ...kind });
     expect(loaded.brdf).toEqual(kind);
+    expect(loaded.prefiltered).toEqual({ ...kind, type: HalfFloatType, colorSpace: LinearSRGBColorSpace, width: 1536, height: 2048 });
   });
 
   it('log their preparation times', () => {
     const texts = gpu.messages.map((m) => m.text);
     expect(texts).toContainEqual(expect.stringMatching(/^irradiance map \d+\.\d ms$/));
+    expect(texts).toContainEqual(expect.stringMatching(/^prefilter map \d+\.\d ms$/));
     expect(texts).toContainEqual(expect.stringMatching(/^brdf lut \d+\.\d ms$/));
   });
 
   it.each([
     ['irradiance', 576, 1572864],
     ['irradiance', 0, 1572864],
+    ['prefilter', 576, 4263936],
+    ['prefilter', 4263938, 4263936],
     ['brdf', 576, 524288],
     ['brdf', 524289, 524288],
   ] as const)('fail with a clear error when the %s file has %i bytes', async (map, bytes, expected) => {
@@ -333,8 +345,73 @@ describe('cube-UV reading rule', () => {
       [x, y, z].forEach((c, j) => expect(Math.abs(value[j] - (0.5 + (0.5 * c) / length)), `direction ${i}`).toBeLessThan(0.05));
     });
   });
+});
 
-  it('logs the prefiltering time', () => {
-    expect(gpu.messages.map((m) => m.text)).toContainEqual(expect.stringMatching(/^prefilter map \d+\.\d ms$/));
+describe('prefiltered atlas', () => {
+  /**
+   * Checks the page's atlas (its own drawing of the sharpest level, the
+   * tool's blurred levels) against three.js's generator texel by texel:
+   * within 1/255 of the reference's value on every channel, but for a few
+   * texels in the corners of a face tile. Such a texel's direction lies on
+   * the diagonal between two faces (its two coordinates beyond the face are
+   * equal), so the last bit of the GPU's interpolated direction decides
+   * which neighbouring face its taps start from. The cube-UV rule reads a
+   * corner texel with a weight of a quarter at most.
+   */
+  function expectWithin(comparison: EnvironmentFixture.AtlasComparison, allowed: number): void {
+    expect(comparison.outsideNonZero).toBe(0);
+    const listed = comparison.exceptions
+      .map(
+        (e) =>
+          `level ${e.level} face ${e.face} texel ${e.column}, ${e.row} channel ${e.channel}: ` +
+          `${e.tool} vs ${e.reference} (${(255 * e.relative).toFixed(2)}/255)`,
+      )
+      .join('\n');
+    for (const e of comparison.exceptions) {
+      const edges = [0, e.size - 1];
+      expect(edges.includes(e.column) && edges.includes(e.row), listed).toBe(true);
+      expect(e.relative, listed).toBeLessThanOrEqual(16 / 255);
+    }
+    expect(comparison.exceptions.length, listed).toBeLessThanOrEqual(allowed);
+  }
+
+  it("with the tool's blurred levels equals three.js's generator on a small sky with a sun, within 1/255 per texel", async () => {
+    // 256 × 128: 64-texel faces, three halvings and six extra levels.
+    const sun: Direction = [0.6, 0.3, -0.74];
+    const length = Math.hypot(...sun);
+    const colour = ([x, y, z]: Direction): Rgb => {
+      const toSun = (x * sun[0] + y * sun[1] + z * sun[2]) / length;
+      if (toSun > 0.9995) return [5000, 4000, 2500];
+      const height = Math.max(y, 0);
+      return [0.3 + 2 * height, 0.5 + 1.5 * height, 1 + height];
+    };
+    const dir = await mkdtemp(join(tmpdir(), 'velvor-small-sky-'));
+    try {
+      const skyFile = join(dir, 'sky.hdr');
+      const sky = encodeSky(256, 128, colour);
+      await writeFile(skyFile, sky);
+      const { prefilter } = await runEnvironmentTool(2, 2, skyFile);
+      const dataUrl = (bytes: Uint8Array) => `data:application/octet-stream;base64,${Buffer.from(bytes).toString('base64')}`;
+      const comparison = await gpu.call('comparePrefiltered', dataUrl(sky), dataUrl(prefilter));
+      expect([comparison.width, comparison.height]).toEqual([336, 256]);
+      expect(comparison.texels).toBe(6 * (64 * 64 + 32 * 32 + 7 * 16 * 16));
+      // 2 texels (6 channels) of 41,472 when this was written.
+      expectWithin(comparison, 12);
+    } finally {
+      await rm(dir, { recursive: true, force: true });
+    }
+  });
+
+  it("with the build's blurred levels equals three.js's generator on the show's sky, within 1/255 per texel", async () => {
+    const comparison = await gpu.call('comparePrefiltered', '/page/public/belfast_sunset_puresky_2k.hdr', '/page/public/prefilter.bin');
+    expect([comparison.width, comparison.height]).toEqual([1536, 2048]);
+    // 1 texel (2 channels) of 2,105,856 when this was written.
+    expectWithin(comparison, 12);
+  });
+
+  it('loads with as many draws of the random source as the generator took', async () => {
+    const { generator, loader } = await gpu.call('prefilterIdentifierDraws');
+    expect(generator).toBeGreaterThan(0);
+    expect(loader).toBe(generator);
   });
 });

@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 #include <unistd.h>
 
 #include <chrono>
@@ -86,13 +88,34 @@ TEST(ConsoleOutput, AReaderThatDoesNotReadCostsDroppedLinesNotTimeOrMemory) {
   close(std::exchange(pipe.write, -1));
   reader.join();
 
+  // The writer may have got a line out between drops: then there is a count
+  // for each run of drops, and the counts add up.
   auto lines = linesOf(written);
   ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines[lines.size() - 2], "[console] " + std::to_string(dropped) + " messages dropped");
+  EXPECT_TRUE(lines[lines.size() - 2].ends_with(" messages dropped")) << lines[lines.size() - 2];
   EXPECT_EQ(lines.back(), "[console] after");
-  lines.resize(lines.size() - 2);
-  EXPECT_EQ(lines.size() + dropped, static_cast<std::size_t>(kLines));
-  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], "[console] " + std::to_string(i) + " " + filler);
+  lines.pop_back();
+  std::uint64_t counted = 0;
+  std::vector<std::string> kept;
+  for (const std::string& line : lines) {
+    std::uint64_t count = 0;
+    if (std::sscanf(line.c_str(), "[console] %lu messages dropped", &count) == 1 && line.ends_with(" messages dropped")) {
+      counted += count;
+    } else {
+      kept.push_back(line);
+    }
+  }
+  EXPECT_EQ(counted, dropped);
+  EXPECT_EQ(kept.size() + dropped, static_cast<std::size_t>(kLines));
+  // What was kept came out whole and in order.
+  int previous = -1;
+  for (const std::string& line : kept) {
+    int number = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), "[console] %d ", &number), 1) << line;
+    EXPECT_GT(number, previous);
+    EXPECT_EQ(line, "[console] " + std::to_string(number) + " " + filler);
+    previous = number;
+  }
 }
 
 TEST(ConsoleOutput, AReaderThatHasGoneEndsNothing) {

@@ -21,6 +21,8 @@ export async function invokeHost(
   return bridge.invoke(command, args, options);
 }
 
+/** Ends the program; outside the host (a plain browser) there is nothing to end. */
 export async function exitProgram(code = 0): Promise<void> {
+  if (!window.hostBridge) return;
   await invokeHost('plugin:process|exit', { code });
 }

@@ -41,7 +41,8 @@ export async function startShowPage(canvas: HTMLCanvasElement, options: ShowPage
     console.log('Key pressed:', event.key);
     if (event.key === 'Escape') {
       console.log('Exiting game...');
-      void exitProgram(0);
+      // A refused exit is not reported: the promise only rejects.
+      exitProgram(0).catch(() => {});
     }
   });
 

@@ -97,5 +97,10 @@ describe.skipIf(!existsSync(join(webDir, 'index.html')))('the web page of make w
     expect(requests.filter((path) => !path.startsWith(prefix))).toEqual([]);
     // Picture, not a black or cleared canvas: the sunset sky has colour.
     expect(drawn.middle.some(([r, g, b]) => r + g + b > 30)).toBe(true);
+
+    // Escape ends nothing in a browser, and says nothing of it.
+    await page.keyboard.press('Escape');
+    await expect.poll(drawnFrames, { timeout: 120_000, interval: 500 }).toBeGreaterThan(drawn.frames);
+    expect(failures).toEqual([]);
   });
 });

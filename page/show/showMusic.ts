@@ -53,7 +53,8 @@ export class ShowMusic implements MusicView {
     // The music stands still with the clock and goes on with it.
     clock.addEventListener('pause', () => this.output?.stop());
     clock.addEventListener('play', () => {
-      if (this.following) this.start();
+      // After a seek the music is already on its way.
+      if (this.following && this.output?.heardPosition() === null) this.start();
     });
   }
 

@@ -5,12 +5,13 @@ import { Screenshots } from './screenshots';
 function setup(readoutShown: boolean) {
   const frame = { time: 12.345 };
   const readout = { shown: readoutShown };
-  const saves: Array<{ time: number; readoutShown: boolean; settle: (ok: boolean) => void }> = [];
+  let redrawn = 0;
+  const saves: Array<{ time: number; readoutShown: boolean; redrawn: number; settle: (ok: boolean) => void }> = [];
   const save = (time: number) =>
     new Promise<void>((resolve, reject) => {
-      saves.push({ time, readoutShown: readout.shown, settle: (ok) => (ok ? resolve() : reject('disk full')) });
+      saves.push({ time, readoutShown: readout.shown, redrawn, settle: (ok) => (ok ? resolve() : reject('disk full')) });
     });
-  return { frame, readout, saves, screenshots: new Screenshots(frame, readout, save) };
+  return { frame, readout, saves, screenshots: new Screenshots(frame, readout, () => redrawn++, save) };
 }
 
 const settled = () => new Promise((resolve) => setTimeout(resolve, 0));
@@ -19,12 +20,14 @@ describe('Screenshots', () => {
   it.each([
     { name: 'saved', ok: true },
     { name: 'refused', ok: false },
-  ])('sends the time of the frame on screen, without the readout, and brings the readout back once $name', async ({ ok }) => {
+  ])('redraws the frame on screen and sends its time, without the readout, which comes back once $name', async ({ ok }) => {
     const { frame, readout, saves, screenshots } = setup(true);
     screenshots.take();
     frame.time = 13;
     screenshots.take(); // still saving: no second picture
-    expect(saves.map(({ time, readoutShown }) => ({ time, readoutShown }))).toEqual([{ time: 12.345, readoutShown: false }]);
+    expect(saves.map(({ time, readoutShown, redrawn }) => ({ time, readoutShown, redrawn }))).toEqual([
+      { time: 12.345, readoutShown: false, redrawn: 1 },
+    ]);
     expect(readout.shown).toBe(false);
     saves[0].settle(ok);
     await settled();

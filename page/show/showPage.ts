@@ -89,7 +89,7 @@ export async function startShowPage(canvas: HTMLCanvasElement, options: ShowPage
   else driveInRealTime(driven);
 
   // Pause, mute, the frame-time readout and screenshots.
-  const screenshots = new Screenshots(show.world.frame, readout, saveScreenshot);
+  const screenshots = new Screenshots(show.world.frame, readout, () => show.redraw(), saveScreenshot);
   const controls = new ViewerControls(show, showTimeline, music, readout, screenshots);
   window.addEventListener('keydown', (event) => controls.onKey(event));
 

@@ -141,6 +141,8 @@ describe("the host's own keys", () => {
     const refused = await pressFor<{ ok: boolean; error: string }>(host, 's', 'screenshot');
     const reason = `cannot create ${join(env.HOME, 'file', 'Shots')}: Not a directory`;
     expect(refused).toEqual({ ok: false, error: reason });
+    // Standard error is a pipe of its own: its line may come after the page's report.
+    await host.waitForErrorLine((line) => line.startsWith('screenshot'), 5_000, from);
     expect(host.errorLines.slice(from).filter((line) => line.startsWith('screenshot'))).toEqual([`screenshot not saved: ${reason}`]);
     xdotool('key', 'Escape');
     expect(await host.exitCodeWithin(10_000)).toBe(0);

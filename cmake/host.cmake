@@ -50,9 +50,11 @@ set(VELVOR_LIB_SOURCES
   src/lib/permissionTable.cpp
   src/lib/processStatus.cpp
   src/lib/schemeResponse.cpp
+  src/lib/screenshot.cpp
   src/lib/sha256.cpp
   src/lib/unresponsivePage.cpp
   src/lib/webProcessCrashes.cpp
+  src/lib/windowMode.cpp
   src/lib/z85.cpp
   ${VELVOR_BRIDGE_SOURCE}
   ${VELVOR_WINDOW_ICON_SOURCE})

@@ -26,3 +26,8 @@ export async function exitProgram(code = 0): Promise<void> {
   if (!window.hostBridge) return;
   await invokeHost('plugin:process|exit', { code });
 }
+
+/** Asks the host to save the window's picture, named after `time` (show seconds); settles once it is saved. */
+export async function saveScreenshot(time: number): Promise<void> {
+  await invokeHost('plugin:screenshot|save', { time });
+}

@@ -22,6 +22,7 @@
 #include "hostContext.h"
 #include "linuxBackend.h"
 #include "processExit.h"
+#include "screenshot.h"
 
 namespace {
 
@@ -103,8 +104,9 @@ int main(int argc, char** argv) {
     failFast(std::string("setting up the command bridge failed: ") + error.what());
   }
 
-  // 2. The process command module.
-  std::map<std::string, velvor::CommandModule> modules{{"process", velvor::processModule}};
+  // 2. The command modules: the process's and the screenshot's.
+  std::map<std::string, velvor::CommandModule> modules{{"process", velvor::processModule},
+                                                       {"screenshot", velvor::screenshotModule}};
 
   // 3. The host context, built on its own thread.
   velvor::HostContext context = buildContextOnWorker();

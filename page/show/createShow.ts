@@ -38,6 +38,8 @@ export interface Show {
   renderFrame(): void;
   /** Advances the world by one update step. */
   tick(): void;
+  /** Draws the frame on screen again at its own time, moving nothing (the camera, the clock and the world stay). */
+  redraw(): void;
   /** Only the canvas and the main camera follow the window; everything else keeps its start-up size. */
   resize(width: number, height: number): void;
   /** Disposes of the pipeline and the controls; the renderer stays with its canvas. */
@@ -122,6 +124,10 @@ export async function createShow(canvas: HTMLCanvasElement, clock: TimelineContr
     },
     tick(): void {
       if (!show.held) world.update(WORLD_STEP);
+    },
+    redraw(): void {
+      world.onRender();
+      pipeline.render();
     },
     resize(newWidth: number, newHeight: number): void {
       renderer.setSize(newWidth, newHeight);

@@ -1,13 +1,14 @@
 // The page's start-up around the show: the seeded random source, the keys,
 // the music, the update ticker, the frame loop and the window's size.
 import { Vector2 } from 'three';
-import { exitProgram } from '../hostCommands';
+import { exitProgram, saveScreenshot } from '../hostCommands';
 import { SeededRandom } from '../city/seededRandom';
 import { cameraPoseText } from '../playback/cameraPath';
 import { showTimeline } from '../playback/showTimeline';
 import type { FrameTimings } from '../render/pipelinePass';
 import { createShow } from './createShow';
 import { LoadingLine } from './loadingLine';
+import { Screenshots } from './screenshots';
 import { FrameReadout } from './frameReadout';
 import { driveInRealTime, type ShowDriver } from './showDriver';
 import { ShowMusic } from './showMusic';
@@ -91,8 +92,9 @@ export async function startShowPage(canvas: HTMLCanvasElement, options: ShowPage
   if (options.driver) options.driver(driven, driveInRealTime);
   else driveInRealTime(driven);
 
-  // Pause, mute and the frame-time readout.
-  const controls = new ViewerControls(show, showTimeline, music, readout);
+  // Pause, mute, the frame-time readout and screenshots.
+  const screenshots = new Screenshots(show.world.frame, readout, () => show.redraw(), saveScreenshot);
+  const controls = new ViewerControls(show, showTimeline, music, readout, screenshots);
   window.addEventListener('keydown', (event) => controls.onKey(event));
 
   // Resize and key-down handler 3.

@@ -13,15 +13,16 @@ function playingAt(time: number) {
   const show = { held: false };
   const music = { muted: false };
   const readout = { shown: false };
-  const controls = new ViewerControls(show, clock, music, readout);
-  const press = (key: string, code = '') => {
-    const event = { key, code, preventDefault: vi.fn() };
+  const screenshots = { take: vi.fn() };
+  const controls = new ViewerControls(show, clock, music, readout, screenshots);
+  const press = (key: string, code = '', repeat = false) => {
+    const event = { key, code, repeat, preventDefault: vi.fn() };
     clock.onKeyDown(event as unknown as KeyboardEvent);
     controls.onKey(event);
     return event;
   };
   const state = () => ({ held: show.held, paused: clock.paused, time: clock.currentTime });
-  return { press, state, music, readout };
+  return { press, state, music, readout, screenshots };
 }
 
 describe('ViewerControls', () => {
@@ -59,6 +60,18 @@ describe('ViewerControls', () => {
     expect({ muted: music.muted, shown: readout.shown }).toEqual({ muted: false, shown: false });
     // Neither touches the show or its clock; Shift+P ("P") does not hold.
     press('P', 'KeyP');
+    expect(state()).toEqual({ held: false, paused: false, time: 3 });
+  });
+
+  it('takes one screenshot per press of "s", none for its repeats or for "S"', () => {
+    const { press, state, screenshots } = playingAt(3);
+    press('s', 'KeyS');
+    press('s', 'KeyS', true);
+    press('s', 'KeyS', true);
+    press('S', 'KeyS');
+    expect(screenshots.take).toHaveBeenCalledTimes(1);
+    press('s', 'KeyS');
+    expect(screenshots.take).toHaveBeenCalledTimes(2);
     expect(state()).toEqual({ held: false, paused: false, time: 3 });
   });
 });

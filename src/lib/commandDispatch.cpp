@@ -26,6 +26,8 @@ bool nestingWithin(std::string_view text, int limit) {
   return true;
 }
 
+}  // namespace
+
 std::string describeForError(const nlohmann::json& value) {
   constexpr std::size_t kShown = 64;
   switch (value.type()) {
@@ -44,12 +46,10 @@ std::string describeForError(const nlohmann::json& value) {
   }
 }
 
-std::string invalidArgs(std::string_view key, std::string_view command, std::string_view reason) {
+std::string invalidArgsText(std::string_view key, std::string_view command, std::string_view reason) {
   return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " +
          std::string(reason);
 }
-
-}  // namespace
 
 CommandDispatcher::CommandDispatcher(InvokeKey key, PermissionTable permissions)
     : key_(std::move(key)), permissions_(std::move(permissions)) {}
@@ -109,16 +109,16 @@ CommandOutcome processModule(std::string_view command, const nlohmann::json& arg
   }
   if (!args.is_object()) {
     return CommandOutcome::refuse(
-        invalidArgs("code", "exit", "invalid type: " + describeForError(args) + ", expected a map"));
+        invalidArgsText("code", "exit", "invalid type: " + describeForError(args) + ", expected a map"));
   }
   auto code = args.find("code");
-  if (code == args.end()) return CommandOutcome::refuse(invalidArgs("code", "exit", "missing field `code`"));
+  if (code == args.end()) return CommandOutcome::refuse(invalidArgsText("code", "exit", "missing field `code`"));
   constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
   constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
   if (code->is_number_unsigned()) {
     auto value = code->get<std::uint64_t>();
     if (value > static_cast<std::uint64_t>(kMax)) {
-      return CommandOutcome::refuse(invalidArgs(
+      return CommandOutcome::refuse(invalidArgsText(
           "code", "exit", "invalid value: integer `" + std::to_string(value) + "`, expected i32"));
     }
     return CommandOutcome::exit(static_cast<std::int32_t>(value));
@@ -126,13 +126,13 @@ CommandOutcome processModule(std::string_view command, const nlohmann::json& arg
   if (code->is_number_integer()) {
     auto value = code->get<std::int64_t>();
     if (value < kMin || value > kMax) {
-      return CommandOutcome::refuse(invalidArgs(
+      return CommandOutcome::refuse(invalidArgsText(
           "code", "exit", "invalid value: integer `" + std::to_string(value) + "`, expected i32"));
     }
     return CommandOutcome::exit(static_cast<std::int32_t>(value));
   }
   return CommandOutcome::refuse(
-      invalidArgs("code", "exit", "invalid type: " + describeForError(*code) + ", expected i32"));
+      invalidArgsText("code", "exit", "invalid type: " + describeForError(*code) + ", expected i32"));
 }
 
 }  // namespace velvor

@@ -19,18 +19,21 @@ struct CallerIdentity {
   CallContext context = CallContext::Local;
 };
 
-// What the host does with one call: answer it, refuse it, or end the process.
+// What the host does with one call: answer it, refuse it, end the process,
+// or save a picture of the window (answered once it is saved).
 struct CommandOutcome {
-  enum class Kind { Reply, Refuse, Exit, Restart };
+  enum class Kind { Reply, Refuse, Exit, Restart, Screenshot };
   Kind kind = Kind::Refuse;
   nlohmann::json result;     // Reply
   std::string error;         // Refuse
   std::int32_t exitCode = 0; // Exit
+  std::int32_t showTimeHundredths = 0;  // Screenshot: the show time it is named after
 
   static CommandOutcome reply(nlohmann::json value) { return {Kind::Reply, std::move(value), {}, 0}; }
   static CommandOutcome refuse(std::string text) { return {Kind::Refuse, {}, std::move(text), 0}; }
   static CommandOutcome exit(std::int32_t code) { return {Kind::Exit, {}, {}, code}; }
   static CommandOutcome restart() { return {Kind::Restart, {}, {}, 0}; }
+  static CommandOutcome screenshot(std::int32_t hundredths) { return {Kind::Screenshot, {}, {}, 0, hundredths}; }
 };
 
 // A command module: receives the command name without its module prefix and
@@ -63,6 +66,12 @@ class CommandDispatcher {
   std::map<std::string, CommandModule, std::less<>> modules_;
   bool ending_ = false;
 };
+
+// The modules' texts for a refused argument: "invalid args `key` for command
+// `command`: reason", and a value as the reason names it ("string \"3\"",
+// "floating point `1.5`", "sequence"...).
+std::string invalidArgsText(std::string_view key, std::string_view command, std::string_view reason);
+std::string describeForError(const nlohmann::json& value);
 
 // The process module: "exit" with a 32-bit signed `code`, and "restart".
 CommandOutcome processModule(std::string_view command, const nlohmann::json& args);

@@ -49,6 +49,8 @@ inline constexpr KeyHelp kKeyRows[] = {
     {"p", "hold the show, and let it go on from the same moment"},
     {"m", "silence the music, or bring it back"},
     {"F1", "show or hide the frame rate, the last frame's time and the drawing size"},
+    {"F11, f", "leave full screen for a window (the --windowed size, or 1280x720), or go back"},
+    {"s", "save the frame on screen as velvor-<show time>s.png in the pictures folder"},
 };
 
 inline constexpr std::span<const OptionHelp> kOptions{kOptionRows};

@@ -11,8 +11,8 @@ struct ModuleCommands {
   std::initializer_list<std::string_view> commands;
 };
 
-// The shell's default command sets of its built-in modules and the process
-// module's default set.
+// The shell's default command sets of its built-in modules, the process
+// module's default set and the host's screenshot of the window.
 const std::initializer_list<ModuleCommands> kGrantedCommands = {
     {"app", {"bundle_type", "identifier", "name", "version", "shell_version"}},
     {"event", {"emit", "emit_to", "listen", "unlisten"}},
@@ -27,6 +27,7 @@ const std::initializer_list<ModuleCommands> kGrantedCommands = {
       "resolve_directory"}},
     {"process", {"exit", "restart"}},
     {"resources", {"close"}},
+    {"screenshot", {"save"}},
     {"tray",
      {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_menu",
       "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip",

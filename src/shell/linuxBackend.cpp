@@ -3,8 +3,13 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -19,10 +24,12 @@
 #include "localOrigin.h"
 #include "navigationPolicy.h"
 #include "schemeResponse.h"
+#include "screenshot.h"
 #include "unresponsivePage.h"
 #include "webProcessCrashes.h"
 #include "webProcessMemory.h"
 #include "webProcessThreads.h"
+#include "windowMode.h"
 
 namespace velvor {
 namespace {
@@ -76,6 +83,8 @@ constexpr const char* kCommandHandler = "hostBridge";
 constexpr const char* kConsoleHandler = "hostConsole";
 
 using UserScriptPtr = std::unique_ptr<WebKitUserScript, ReleaseWith<webkit_user_script_unref>>;
+using ReplyPtr = std::unique_ptr<WebKitScriptMessageReply, ReleaseWith<webkit_script_message_reply_unref>>;
+using SurfacePtr = std::unique_ptr<cairo_surface_t, ReleaseWith<cairo_surface_destroy>>;
 // A toplevel window is owned by GTK's list of toplevels until destroyed.
 using WindowPtr = std::unique_ptr<GtkWidget, ReleaseWith<gtk_widget_destroy>>;
 
@@ -101,6 +110,85 @@ void logLine(std::FILE* stream, const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stream);
   std::fputc('\n', stream);
   std::fflush(stream);
+}
+
+// The monitor the window is on, else the primary one, else the first.
+// The area of the monitor `window` is on, or before it is shown, of monitor
+// `requested` (0 the primary, then the others in the display's order).
+std::optional<ScreenArea> monitorArea(GtkWidget* window, int requested = 0) {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkWindow* shown = window ? gtk_widget_get_window(window) : nullptr;
+  GdkMonitor* monitor = shown ? gdk_display_get_monitor_at_window(display, shown) : nullptr;
+  if (!monitor) {
+    int primary = -1;
+    const int count = gdk_display_get_n_monitors(display);
+    for (int i = 0; i < count; ++i) {
+      if (gdk_display_get_monitor(display, i) == gdk_display_get_primary_monitor(display)) primary = i;
+    }
+    const std::optional<int> chosen = displayMonitor(requested, count, primary);
+    monitor = chosen ? gdk_display_get_monitor(display, *chosen) : nullptr;
+  }
+  if (!monitor) return std::nullopt;
+  GdkRectangle area;
+  gdk_monitor_get_geometry(monitor, &area);
+  return ScreenArea{area.x, area.y, area.width, area.height};
+}
+
+void placeWindow(GtkWidget* widget, const WindowPlacement& placement) {
+  GtkWindow* window = GTK_WINDOW(widget);
+  if (!placement.fullScreen) gtk_window_unfullscreen(window);
+  gtk_window_set_decorated(window, placement.decorated);
+  // Without a window manager full screen is only a hint, so the window is
+  // also given the area itself, both ways.
+  const ScreenArea& area = placement.area;
+  gtk_widget_set_size_request(widget, area.width, area.height);
+  gtk_window_resize(window, area.width, area.height);
+  gtk_window_move(window, area.x, area.y);
+  if (placement.fullScreen) gtk_window_fullscreen(window);
+}
+
+// The path of the saved picture, or why there is none.
+struct SavedScreenshot {
+  std::string path;
+  std::string error;
+};
+
+cairo_status_t writeToDescriptor(void* descriptor, const unsigned char* data, unsigned int length) {
+  const int fd = *static_cast<int*>(descriptor);
+  while (length > 0) {
+    ssize_t written = ::write(fd, data, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return CAIRO_STATUS_WRITE_ERROR;
+    data += written;
+    length -= static_cast<unsigned int>(written);
+  }
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// Saves the picture as a new file of the pictures folder, never over an
+// existing one and never through a link.
+SavedScreenshot saveScreenshot(cairo_surface_t* picture, std::int32_t hundredths) {
+  const std::string folder =
+      screenshotFolder(g_get_user_special_dir(G_USER_DIRECTORY_PICTURES), g_get_home_dir());
+  if (folder.empty()) return {.path = {}, .error = "no pictures folder and no home folder"};
+  if (g_mkdir_with_parents(folder.c_str(), 0755) != 0) {
+    return {.path = {}, .error = "cannot create " + folder + ": " + std::strerror(errno)};
+  }
+  for (int attempt = 1; attempt <= kScreenshotNamesPerTime; ++attempt) {
+    GCharPtr path(g_build_filename(folder.c_str(), screenshotFileName(hundredths, attempt).c_str(), nullptr));
+    int fd = ::open(path.get(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return {.path = {}, .error = std::string("cannot create ") + path.get() + ": " + std::strerror(errno)};
+    cairo_status_t status = cairo_surface_write_to_png_stream(picture, &writeToDescriptor, &fd);
+    const bool closed = ::close(fd) == 0;
+    if (status != CAIRO_STATUS_SUCCESS || !closed) {
+      ::unlink(path.get());
+      const char* reason = status != CAIRO_STATUS_SUCCESS ? cairo_status_to_string(status) : std::strerror(errno);
+      return {.path = {}, .error = std::string("cannot write ") + path.get() + ": " + reason};
+    }
+    return {.path = path.get(), .error = {}};
+  }
+  return {.path = {}, .error = "every name for this show time is taken in " + folder};
 }
 
 }  // namespace
@@ -131,6 +219,12 @@ struct LinuxBackend::State {
   WindowPtr window;
   WebKitWebView* webView = nullptr;  // held by the window
 
+  bool fullScreen = false;
+  std::optional<guint16> fullScreenKeyDown;  // the key that toggled, until it is let go
+
+  GObjectPtr<GCancellable> snapshots;  // cancelled when the window goes
+  bool savingScreenshot = false;
+
   WebProcessCrashes crashes;
   UnresponsivePage unresponsive;
   bool endingUnresponsive = false;  // the host is ending a web process that stopped answering
@@ -142,6 +236,7 @@ struct LinuxBackend::State {
 
   void release() {
     if (unresponsiveCheck) g_source_remove(std::exchange(unresponsiveCheck, 0));
+    if (snapshots) g_cancellable_cancel(snapshots.get());
     webView = nullptr;
     window.reset();
     icon.reset();
@@ -221,8 +316,51 @@ struct LinuxBackend::State {
       case CommandOutcome::Kind::Restart:
         state->requestExitOrEndNow({.code = kRestartExitCode, .restart = true});
         break;
+      case CommandOutcome::Kind::Screenshot:
+        state->takeScreenshot(outcome.showTimeHundredths, reply, jsc_value_get_context(message));
+        break;
     }
     return TRUE;
+  }
+
+  // --- Screenshots: the visible web view, answered once saved ---
+
+  struct ScreenshotJob {
+    State* state;
+    std::int32_t hundredths;
+    ReplyPtr reply;
+    GObjectPtr<JSCContext> context;
+  };
+
+  void takeScreenshot(std::int32_t hundredths, WebKitScriptMessageReply* reply, JSCContext* context) {
+    if (savingScreenshot) {
+      webkit_script_message_reply_return_error_message(reply, "a screenshot is being saved");
+      return;
+    }
+    savingScreenshot = true;
+    auto* job = new ScreenshotJob{this, hundredths, ReplyPtr(webkit_script_message_reply_ref(reply)),
+                                  GObjectPtr<JSCContext>(JSC_CONTEXT(g_object_ref(context)))};
+    webkit_web_view_get_snapshot(webView, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
+                                 snapshots.get(), &State::onSnapshot, job);
+  }
+
+  static void onSnapshot(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<ScreenshotJob> job(static_cast<ScreenshotJob*>(data));
+    GError* failure = nullptr;
+    SurfacePtr picture(webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &failure));
+    GErrorPtr error(failure);
+    if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;  // the window is gone
+    job->state->savingScreenshot = false;
+    SavedScreenshot saved = picture ? saveScreenshot(picture.get(), job->hundredths)
+                                    : SavedScreenshot{.path = {}, .error = error ? error->message : "no picture"};
+    if (saved.error.empty()) {
+      logLine(stderr, "screenshot saved: " + saved.path);
+      GObjectPtr<JSCValue> done(jsc_value_new_null(job->context.get()));
+      webkit_script_message_reply_return_value(job->reply.get(), done.get());
+    } else {
+      logLine(stderr, "screenshot not saved: " + saved.error);
+      webkit_script_message_reply_return_error_message(job->reply.get(), saved.error.c_str());
+    }
   }
 
   // The relay waits for each answer: what it has not had answered is
@@ -315,11 +453,36 @@ struct LinuxBackend::State {
     return G_SOURCE_REMOVE;
   }
 
-  // Seen before the web view takes the key, so it works when the page hangs.
+  // --- Full screen and the normal window ---
+
+  void toggleFullScreen() {
+    auto monitor = monitorArea(window.get());
+    if (!monitor) return;
+    fullScreen = !fullScreen;
+    placeWindow(window.get(), placementFor(fullScreen, *settings, *monitor));
+  }
+
+  // Seen before the web view takes the key, so it works when the page hangs;
+  // the page never sees the keys the host keeps.
   static gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
     auto* state = static_cast<State*>(data);
     if (event->keyval == GDK_KEY_Escape) state->act(state->unresponsive.onEscape(std::chrono::steady_clock::now()));
-    return FALSE;
+    const gchar* name = gdk_keyval_name(event->keyval);
+    const bool commandModifier = (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_MOD4_MASK | GDK_SUPER_MASK)) != 0;
+    if (hostKeyFor(name ? name : "", commandModifier) != HostKey::ToggleFullScreen) return FALSE;
+    // A held key repeats its press: it toggles once.
+    if (state->fullScreenKeyDown != event->hardware_keycode) {
+      state->fullScreenKeyDown = event->hardware_keycode;
+      state->toggleFullScreen();
+    }
+    return TRUE;
+  }
+
+  static gboolean onKeyRelease(GtkWidget*, GdkEventKey* event, gpointer data) {
+    auto* state = static_cast<State*>(data);
+    if (state->fullScreenKeyDown != event->hardware_keycode) return FALSE;
+    state->fullScreenKeyDown.reset();
+    return TRUE;
   }
 
   static gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
@@ -416,7 +579,6 @@ std::optional<std::string> LinuxBackend::buildImpl() {
   s.window.reset(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   GtkWindow* window = GTK_WINDOW(s.window.get());
   gtk_window_set_title(window, settings.title.c_str());
-  gtk_window_set_decorated(window, settings.decorations);
   gtk_window_set_deletable(window, settings.closable);
   gtk_window_set_keep_above(window, settings.alwaysOnTop);
   gtk_window_set_default_size(window, settings.width, settings.height);
@@ -425,26 +587,15 @@ std::optional<std::string> LinuxBackend::buildImpl() {
   gtk_window_set_icon(window, s.icon.get());
   g_signal_connect(s.window.get(), "delete-event", G_CALLBACK(&State::onDeleteEvent), &s);
   g_signal_connect(s.window.get(), "key-press-event", G_CALLBACK(&State::onKeyPress), &s);
+  g_signal_connect(s.window.get(), "key-release-event", G_CALLBACK(&State::onKeyRelease), &s);
 
-  if (settings.fullscreen) {
-    // Without a window manager full screen is only a hint, so the window is
-    // also placed on the monitor's geometry.
-    GdkDisplay* display = gdk_display_get_default();
-    int primary = -1;
-    const int count = gdk_display_get_n_monitors(display);
-    for (int i = 0; i < count; ++i) {
-      if (gdk_display_get_monitor(display, i) == gdk_display_get_primary_monitor(display)) primary = i;
-    }
-    const std::optional<int> chosen = displayMonitor(settings.monitor, count, primary);
-    GdkMonitor* monitor = chosen ? gdk_display_get_monitor(display, *chosen) : nullptr;
-    if (!monitor) return "no monitor " + std::to_string(settings.monitor) + " to place the window on";
-    GdkRectangle area;
-    gdk_monitor_get_geometry(monitor, &area);
-    gtk_window_move(window, area.x, area.y);
-    gtk_widget_set_size_request(s.window.get(), area.width, area.height);
-    gtk_window_fullscreen(window);
-  }
+  // Full screen on the chosen monitor, or a normal window in its middle.
+  auto monitor = monitorArea(nullptr, settings.monitor);
+  if (!monitor) return "no monitor " + std::to_string(settings.monitor) + " to place the window on";
+  s.fullScreen = settings.fullscreen;
+  placeWindow(s.window.get(), placementFor(settings.fullscreen, settings, *monitor));
   gtk_window_set_resizable(window, settings.resizable);
+  s.snapshots.reset(g_cancellable_new());
 
   s.webView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.webContext.get(),
                                            "user-content-manager", s.contentManager.get(), "settings",

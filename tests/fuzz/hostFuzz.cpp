@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "commandDispatch.h"
 #include "consoleLine.h"
 #include "schemeResponse.h"
+#include "screenshot.h"
 #include "storeFixture.h"
 
 namespace {
@@ -46,6 +48,7 @@ void fuzzDispatch(std::string_view message) {
   if (!dispatcher) {
     dispatcher.emplace(InvokeKey::fromText(std::string(kKey)), PermissionTable::standard());
     dispatcher->registerModule("process", processModule);
+    dispatcher->registerModule("screenshot", screenshotModule);
   }
   CommandOutcome outcome = dispatcher->dispatch(message, {"main", "main", CallContext::Local});
   if (outcome.kind == CommandOutcome::Kind::Exit || outcome.kind == CommandOutcome::Kind::Restart) dispatcher.reset();
@@ -56,6 +59,12 @@ void fuzzDispatch(std::string_view message) {
     require(message.starts_with(kKey) && message.size() <= kMaxMessageBytes);
   }
   if (outcome.kind == CommandOutcome::Kind::Reply) (void)outcome.result.dump();
+  if (outcome.kind == CommandOutcome::Kind::Screenshot) {
+    // Whatever the time, one plain file name of the show's range.
+    require(outcome.showTimeHundredths >= 0 && outcome.showTimeHundredths <= 6000);
+    const std::string name = screenshotFileName(outcome.showTimeHundredths);
+    require(name.find('/') == std::string::npos && name.size() <= std::string_view("velvor-60.00s.png").size());
+  }
 }
 
 void fuzzConsole(std::string_view message) {

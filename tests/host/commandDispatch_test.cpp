@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commandDispatch.h"
+#include "screenshot.h"
 
 namespace velvor {
 namespace {
@@ -42,6 +43,17 @@ TEST_F(DispatchTest, ExitCarriesTheCode) {
     ASSERT_EQ(outcome.kind, CommandOutcome::Kind::Exit) << c.code << ": " << outcome.error;
     EXPECT_EQ(outcome.exitCode, c.expected);
   }
+}
+
+TEST_F(DispatchTest, AScreenshotReachesTheHostOnlyFromTheLocalMainWindow) {
+  dispatcher_.registerModule("screenshot", screenshotModule);
+  const std::string save = message("plugin:screenshot|save", {{"time", 12.35}});
+  auto outcome = call(save);
+  ASSERT_EQ(outcome.kind, CommandOutcome::Kind::Screenshot) << outcome.error;
+  EXPECT_EQ(outcome.showTimeHundredths, 1235);
+  EXPECT_EQ(call(save, {"main", "main", CallContext::Remote}).error, "Command plugin:screenshot|save not allowed by ACL");
+  EXPECT_EQ(call(save, {"other", "other", CallContext::Local}).error, "Command plugin:screenshot|save not allowed by ACL");
+  EXPECT_EQ(call(message("plugin:screenshot|delete", {})).error, "Command plugin:screenshot|delete not allowed by ACL");
 }
 
 TEST_F(DispatchTest, RestartIsGranted) {

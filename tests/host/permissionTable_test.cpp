@@ -7,9 +7,9 @@
 namespace velvor {
 namespace {
 
-TEST(PermissionTable, GrantsTheEightyEightCommandsToMainOnly) {
+TEST(PermissionTable, GrantsTheEightyNineCommandsToMainOnly) {
   auto table = PermissionTable::standard();
-  EXPECT_EQ(table.commandCount(), 88u);
+  EXPECT_EQ(table.commandCount(), 89u);
   std::map<std::string, int> perModule;
   for (const auto& [command, grants] : table.grants()) {
     ASSERT_TRUE(command.starts_with("plugin:")) << command;
@@ -20,7 +20,7 @@ TEST(PermissionTable, GrantsTheEightyEightCommandsToMainOnly) {
     EXPECT_EQ(grants[0].context, CallContext::Local);
   }
   const std::map<std::string, int> expected = {{"app", 5},  {"event", 4},     {"image", 5}, {"menu", 22},
-                                               {"path", 8}, {"process", 2},   {"resources", 1},
+                                               {"path", 8}, {"process", 2},   {"resources", 1}, {"screenshot", 1},
                                                {"tray", 11}, {"webview", 4}, {"window", 26}};
   EXPECT_EQ(perModule, expected);
 }
@@ -37,6 +37,9 @@ TEST(PermissionTable, DecidesByCommandWindowAndContext) {
       {"plugin:process|exit", "main", CallContext::Local, true},
       {"plugin:process|restart", "main", CallContext::Local, true},
       {"plugin:window|title", "main", CallContext::Local, true},
+      {"plugin:screenshot|save", "main", CallContext::Local, true},
+      {"plugin:screenshot|save", "main", CallContext::Remote, false},
+      {"plugin:screenshot|save", "other", CallContext::Local, false},
       {"plugin:process|exit", "main", CallContext::Remote, false},
       {"plugin:process|exit", "other", CallContext::Local, false},
       {"plugin:process|exit", "Main", CallContext::Local, false},

@@ -15,8 +15,10 @@ add_executable(host_tests
   tests/host/permissionTable_test.cpp
   tests/host/processStatus_test.cpp
   tests/host/schemeResponse_test.cpp
+  tests/host/screenshot_test.cpp
   tests/host/unresponsivePage_test.cpp
   tests/host/webProcessCrashes_test.cpp
+  tests/host/windowMode_test.cpp
   tests/host/z85_test.cpp)
 target_link_libraries(host_tests PRIVATE velvor_lib velvor_page_store GTest::gtest_main PkgConfig::BROTLI_ENC_TESTS)
 target_compile_definitions(host_tests PRIVATE VELVOR_DIST_DIR="${CMAKE_SOURCE_DIR}/dist")
@@ -29,7 +31,7 @@ velvor_host_library(velvor_lib_sanitized)
 target_compile_options(velvor_lib_sanitized PRIVATE ${VELVOR_SANITIZE})
 target_link_options(velvor_lib_sanitized PUBLIC ${VELVOR_SANITIZE})
 add_executable(dispatch_tests_sanitized tests/host/commandDispatch_test.cpp tests/host/consoleLine_test.cpp
-  tests/host/z85_test.cpp)
+  tests/host/screenshot_test.cpp tests/host/z85_test.cpp)
 target_compile_options(dispatch_tests_sanitized PRIVATE ${VELVOR_SANITIZE})
 target_link_libraries(dispatch_tests_sanitized PRIVATE velvor_lib_sanitized GTest::gtest_main)
 gtest_discover_tests(dispatch_tests_sanitized TEST_PREFIX "sanitized." DISCOVERY_TIMEOUT 60)

@@ -48,6 +48,10 @@ describe('the host with the test page', () => {
     expect(found.get('huge-code')).toMatchObject({ ok: false });
     expect(found.get('ungranted')).toEqual({ ok: false, error: 'Command plugin:process|kill not allowed by ACL' });
     expect(found.get('unregistered')).toEqual({ ok: false, error: 'plugin window not found' });
+    expect(found.get('screenshot-path')).toEqual({
+      ok: false,
+      error: 'invalid args `time` for command `save`: invalid type: string "../../.bashrc", expected seconds from 0 to 60',
+    });
     // Refused calls left it running; the window covers the screen and has the focus.
     expect(velvorWindowGeometry()).toEqual({ ...screenSize(), x: 0, y: 0 });
     expect(xdotool('getwindowfocus', 'getwindowname')).toBe('velvor');

@@ -57,7 +57,7 @@ describe('the host under a hostile page', () => {
     const from = host.lines.length;
     const before = await resetPeak(host.pid);
     type Answer = { ms: number; answer: { ok: boolean; error: string } };
-    const found = await attack<{ messages: number; channel: Answer; log: Answer }>(host, 'f', 'flood', 120_000);
+    const found = await attack<{ messages: number; channel: Answer; log: Answer }>(host, 'l', 'flood', 120_000);
     const grown = (await statusBytes(host.pid, 'VmHWM')) - before;
     console.log(`flood: host peak +${(grown / MiB).toFixed(1)} MiB; call answered in ${found.channel.ms.toFixed(0)} ms ` +
       `(relay channel) and ${found.log.ms.toFixed(0)} ms (console.log)`);

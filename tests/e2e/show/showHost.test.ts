@@ -5,7 +5,7 @@
 // decoded music and compared with the playback clock.
 
 import { execFileSync } from 'node:child_process';
-import { mkdtemp, readdir, readFile, rm } from 'node:fs/promises';
+import { mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -70,6 +70,34 @@ function screenshot(): Buffer {
   return execFileSync('import', ['-window', 'root', '-depth', '8', 'rgb:-'], { maxBuffer: 64 << 20 });
 }
 
+/** Presses "s" and returns the path of the picture the host says it saved. */
+async function savedScreenshot(): Promise<string> {
+  const from = host.errorLines.length;
+  xdotool('key', 's');
+  const line = await host.waitForErrorLine((l) => l.startsWith('screenshot saved: '), 30_000, from);
+  return line.slice('screenshot saved: '.length);
+}
+
+/** A PNG file's format and size, and its pixels as raw 8-bit RGB. */
+function pngFile(path: string): { format: string; rgb: Buffer } {
+  const format = execFileSync('identify', ['-format', '%m %wx%h', path], { encoding: 'utf8' });
+  return { format, rgb: execFileSync('convert', [path, '-depth', '8', 'rgb:-'], { maxBuffer: 64 << 20 }) };
+}
+
+/** The smallest rectangle of two RGB images of `width` that holds every pixel that differs clearly, or undefined. */
+function changedBox(a: Buffer, b: Buffer, width: number) {
+  let box: { left: number; top: number; right: number; bottom: number } | undefined;
+  for (let i = 0; i < a.length; i++) {
+    if (Math.abs(a[i] - b[i]) <= 24) continue;
+    const x = Math.floor(i / 3) % width;
+    const y = Math.floor(i / 3 / width);
+    box = box
+      ? { left: Math.min(box.left, x), top: Math.min(box.top, y), right: Math.max(box.right, x), bottom: Math.max(box.bottom, y) }
+      : { left: x, top: y, right: x, bottom: y };
+  }
+  return box;
+}
+
 function meanAbsoluteDifference(a: Buffer, b: Buffer): number {
   let sum = 0;
   for (let i = 0; i < a.length; i++) sum += Math.abs(a[i] - b[i]);
@@ -91,7 +119,10 @@ beforeAll(async () => {
   logDir = await mkdtemp(join(tmpdir(), 'velvor-show-'));
   sound = await SoundServer.start();
   recording = sound.record(COMPARE_RATE);
-  host = new HostProcess('velvor', { env: { ...sound.env, XDG_CACHE_HOME: logDir } });
+  // The user's pictures folder, for the screenshots: named, not yet made.
+  await mkdir(join(logDir, 'config'));
+  await writeFile(join(logDir, 'config', 'user-dirs.dirs'), `XDG_PICTURES_DIR="${join(logDir, 'pictures')}"\n`);
+  host = new HostProcess('velvor', { env: { ...sound.env, XDG_CACHE_HOME: logDir, XDG_CONFIG_HOME: join(logDir, 'config') } });
   watch = new MusicWatch(host, recording);
   await host.waitForLine((line) => consoleText(line) === SEEK_EVENT || line.startsWith('[page error]'), FIRST_FRAME_TIMEOUT);
   firstFrameLine = consoleLines().indexOf(SEEK_EVENT);
@@ -234,6 +265,49 @@ describe('the show in its window', () => {
     const unmuted = recording.samples().slice(-recording.sampleRate);
     expect(silentRuns(muted, recording.sampleRate, 0.9)).toHaveLength(1);
     expect(silentRuns(unmuted, recording.sampleRate, 0.1)).toEqual([]);
+  });
+
+  it('saves the frame on screen on "s" as a PNG of the window, named after its time, without the readout', async () => {
+    xdotool('key', 'F1');
+    await sleep(2500);
+    xdotool('key', 'p');
+    await sleep(2500);
+    const { time } = await copyPose();
+    const withReadout = screenshot();
+    const first = await savedScreenshot();
+    xdotool('key', 'F1');
+    await sleep(1500);
+    const withoutReadout = screenshot();
+    const second = await savedScreenshot();
+    xdotool('key', 'p');
+    // The readout was on the screen for the first picture, not in it: in the
+    // rectangle where it changed the screen, both pictures of the held frame
+    // are the screen without it. (Drawn again for each picture, the frame's reflections
+    // differ from the screen's by a trace.)
+    const pictures = [pngFile(first), pngFile(second)];
+    const { width, height } = screenSize();
+    expect(pictures.map((picture) => picture.format)).toEqual([`PNG ${width}x${height}`, `PNG ${width}x${height}`]);
+    const readoutBox = changedBox(withReadout, withoutReadout, width)!;
+    expect(readoutBox).toBeDefined();
+    const inBox = (image: Buffer) => {
+      const rows: Buffer[] = [];
+      for (let y = readoutBox.top; y <= readoutBox.bottom; y++) {
+        rows.push(image.subarray((y * width + readoutBox.left) * 3, (y * width + readoutBox.right + 1) * 3));
+      }
+      return Buffer.concat(rows);
+    };
+    const readoutChange = meanAbsoluteDifference(inBox(withReadout), inBox(withoutReadout));
+    for (const picture of pictures) {
+      expect(meanAbsoluteDifference(inBox(picture.rgb), inBox(withoutReadout))).toBeLessThan(readoutChange / 4);
+      expect(meanAbsoluteDifference(picture.rgb, withoutReadout)).toBeLessThan(0.005);
+    }
+    expect(standardDeviation(pictures[0].rgb)).toBeGreaterThan(0.03);
+    // The frame's time, drawn before the clock was held.
+    const named = first.match(/^(.*)\/velvor-(\d+\.\d\d)s\.png$/);
+    expect(named?.[1]).toBe(join(logDir, 'pictures'));
+    expect(Number(named?.[2])).toBeLessThanOrEqual(time + 0.005);
+    expect(Number(named?.[2])).toBeGreaterThan(time - 3);
+    expect(second).toBe(first.replace(/\.png$/, '-2.png'));
   });
 
   it('ends with exit code 0 on Escape', async () => {

@@ -17,9 +17,10 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // host refuses to go there at all.
 const REMOTE = 'http://127.0.0.1:47813';
 
-// Attacks on the host, one per key, each reporting what it saw.
+// Attacks on the host, one per key, each reporting what it saw ("f" and F11
+// are the host's own: the page never sees them).
 const attacks = {
-  f: flood,
+  l: flood,
   o: oversized,
   p: print,
   e: pageErrors,
@@ -34,8 +35,14 @@ window.addEventListener('keydown', (event) => {
   if (event.key === '3') invoke('plugin:process|exit', { code: 3 });
   if (event.key === '4') invoke('plugin:process|exit', { code: 256 });
   if (event.key === 'r') invoke('plugin:process|restart', {});
+  if (event.key === 's') screenshot();
   if (Object.hasOwn(attacks, event.key)) attacks[event.key]();
 });
+
+// A screenshot named after a fixed show time; the page reports how the call ended.
+async function screenshot() {
+  report('screenshot', await outcome(() => invoke('plugin:screenshot|save', { time: 12.345 })));
+}
 
 /** How long a refused call takes to be answered, in milliseconds. */
 async function answerTime() {
@@ -150,6 +157,7 @@ async function checkBridge() {
   report('huge-code', await outcome(() => invoke('plugin:process|exit', { code: 2 ** 31 })));
   report('ungranted', await outcome(() => invoke('plugin:process|kill', {})));
   report('unregistered', await outcome(() => invoke('plugin:window|title', {})));
+  report('screenshot-path', await outcome(() => invoke('plugin:screenshot|save', { time: '../../.bashrc' })));
   // No message handler exists in the page's own script world.
   const handlers = window.webkit && window.webkit.messageHandlers;
   report('page-world', {

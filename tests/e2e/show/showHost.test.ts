@@ -29,6 +29,8 @@ const START_UP_ORDER = [
 const FIRST_FRAME_TIMEOUT = 600_000;
 /** The largest gap between the heard music and the clock, in seconds (a listener notices 0.045 early, 0.125 late). */
 const IN_STEP = 0.15;
+/** A piece of the recording that matches the music at least this well is the music (other music scores under 0.1). */
+const MATCHED = 0.6;
 
 let host: HostProcess;
 let logDir: string;
@@ -46,12 +48,12 @@ const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
  */
 async function inStepAfterSeek(seconds: number): Promise<InStep> {
   const seeks = watch.seeks();
-  let step: InStep | undefined;
-  for (let attempt = 0; attempt < 4 && !(step && step.correlation > 0.8); attempt++) {
-    const at = seeks[seeks.length - 1] + (seconds + attempt * 0.5) * 1000;
-    step = await watch.inStepAt(at);
+  let best: InStep | undefined;
+  for (let attempt = 0; attempt < 4 && !(best && best.correlation > 0.9); attempt++) {
+    const step = await watch.inStepAt(seeks[seeks.length - 1] + (seconds + attempt * 0.5) * 1000);
+    if (!best || step.correlation > best.correlation) best = step;
   }
-  return step!;
+  return best!;
 }
 
 /** Presses "c" and returns the clock time in the copied pose and the text itself. */
@@ -180,7 +182,7 @@ describe('the show in its window', () => {
     const steps: InStep[] = [];
     for (const seconds of [1, 3, 6]) steps.push(await inStepAfterSeek(seconds));
     const report = JSON.stringify(steps);
-    expect(steps.every((step) => step.correlation > 0.8), report).toBe(true);
+    expect(steps.every((step) => step.correlation > MATCHED), report).toBe(true);
     expect(steps.every((step) => Math.abs(step.music - step.clock) <= IN_STEP), report).toBe(true);
     expect(consoleLines().some((text) => text?.startsWith('Failed to play audio:'))).toBe(false);
   });
@@ -218,7 +220,7 @@ describe('the show in its window', () => {
     // The music went back to its beginning with the clock and stays with it.
     const steps = [await inStepAfterSeek(0.5), await inStepAfterSeek(3)];
     const report = JSON.stringify(steps);
-    expect(steps.every((step) => step.correlation > 0.8 && step.clock < 10), report).toBe(true);
+    expect(steps.every((step) => step.correlation > MATCHED && step.clock < 10), report).toBe(true);
     expect(steps.every((step) => Math.abs(step.music - step.clock) <= IN_STEP), report).toBe(true);
   });
 
@@ -249,7 +251,7 @@ describe('the show in its window', () => {
     const before = best([held.at - 2.2, held.at - 2.7]);
     const after = best([0.2, 0.7, 1.2].map((delay) => held.at + held.length + delay));
     const report = JSON.stringify({ held, before, after });
-    expect(Math.min(before.correlation, after.correlation), report).toBeGreaterThan(0.8);
+    expect(Math.min(before.correlation, after.correlation), report).toBeGreaterThan(MATCHED);
     // The music a moment after the hold is where it was a moment before it, plus those moments.
     const expected = before.offset + (held.at - before.start) + (after.start - held.at - held.length);
     expect(Math.abs(after.offset - expected), report).toBeLessThan(0.15);

@@ -106,6 +106,8 @@ export async function createShow(canvas: HTMLCanvasElement, clock: TimelineContr
       world.onRender();
       pipeline.render();
       pipeline.forgetPreviousFrame();
+      // Drawn, not only asked for: the clock must not start while it draws.
+      renderer.getContext().finish();
     },
     held: false,
     renderFrame(): void {

@@ -66,6 +66,9 @@ export async function startShowPage(canvas: HTMLCanvasElement, options: ShowPage
   // frame after the clock's start comes as fast as any other.
   show.warmUp();
   loading.remove();
+  // That frame goes on screen now, and the clock starts with the next one:
+  // the viewer sees the flight from its first pose as the music starts.
+  await new Promise((resolve) => requestAnimationFrame(resolve));
 
   // The music follows the clock: it starts with the first frame's seek to 0,
   // moves with every seek, and drift between them is corrected.

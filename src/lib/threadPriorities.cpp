@@ -1,6 +1,7 @@
 #include "threadPriorities.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace velvor {
 
@@ -28,26 +29,39 @@ std::optional<int> nicenessFor(std::string_view threadName) {
   return std::nullopt;
 }
 
-std::vector<int> descendantsOf(int root, const std::vector<std::pair<int, int>>& parents) {
+std::vector<int> descendantsOf(int root, const std::function<std::vector<int>(int)>& childrenOf) {
   std::vector<int> found;
   std::vector<int> generation{root};
   while (!generation.empty()) {
     std::vector<int> next;
-    for (const auto& [process, parent] : parents) {
-      if (process == root) continue;
-      for (int member : generation) {
-        if (parent == member) {
-          next.push_back(process);
-          break;
+    for (int process : generation) {
+      for (int child : childrenOf(process)) {
+        // Ids reused while the lists were read can make a cycle.
+        if (child == root || std::find(found.begin(), found.end(), child) != found.end() ||
+            std::find(next.begin(), next.end(), child) != next.end()) {
+          continue;
         }
+        next.push_back(child);
       }
     }
-    // A table read while processes come and go may hold a cycle of reused ids.
-    std::erase_if(next, [&](int process) { return std::find(found.begin(), found.end(), process) != found.end(); });
     found.insert(found.end(), next.begin(), next.end());
     generation = std::move(next);
   }
   return found;
+}
+
+std::vector<int> processIdsIn(std::string_view text) {
+  std::vector<int> ids;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\n')) ++at;
+    int id = 0;
+    auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), id);
+    if (error != std::errc() || end == text.data() + at) break;
+    if (id > 0) ids.push_back(id);
+    at = static_cast<std::size_t>(end - text.data());
+  }
+  return ids;
 }
 
 }  // namespace velvor

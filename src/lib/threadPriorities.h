@@ -1,8 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace velvor {
@@ -20,8 +20,11 @@ inline constexpr int kSoundNiceness = -10;
 // nothing for a thread that stays as it is.
 std::optional<int> nicenessFor(std::string_view threadName);
 
-// Every process below `root`, given (process, parent) pairs: children first,
-// then their children, and so on.
-std::vector<int> descendantsOf(int root, const std::vector<std::pair<int, int>>& parents);
+// Every process below `root`, given each process's children: children
+// first, then their children, and so on; each once.
+std::vector<int> descendantsOf(int root, const std::function<std::vector<int>(int)>& childrenOf);
+
+// The process ids in the text of /proc/<pid>/task/<tid>/children ("12 345 ").
+std::vector<int> processIdsIn(std::string_view text);
 
 }  // namespace velvor

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "threadPriorities.h"
-#include "processStatus.h"
 
 namespace velvor {
 namespace {
@@ -44,13 +43,18 @@ std::vector<int> numericEntries(const std::string& folder) {
 }
 
 void setThreadPriorities() {
-  std::vector<std::pair<int, int>> parents;
-  for (int process : numericEntries("/proc")) {
-    if (auto parent = parentProcessId(readFile("/proc/" + std::to_string(process) + "/status"))) {
-      parents.emplace_back(process, *parent);
+  // Each thread lists the children it started; the web process sits below a
+  // sandbox launcher or two. Only this process's tree is read, never all of
+  // /proc, so each check holds a descriptor only for a moment.
+  const auto childrenOf = [](int process) {
+    std::vector<int> children;
+    const std::string tasks = "/proc/" + std::to_string(process) + "/task/";
+    for (int thread : numericEntries(tasks)) {
+      for (int child : processIdsIn(readFile(tasks + std::to_string(thread) + "/children"))) children.push_back(child);
     }
-  }
-  for (int process : descendantsOf(static_cast<int>(getpid()), parents)) {
+    return children;
+  };
+  for (int process : descendantsOf(static_cast<int>(getpid()), childrenOf)) {
     const std::string tasks = "/proc/" + std::to_string(process) + "/task/";
     for (int thread : numericEntries(tasks)) {
       std::string name = readFile(tasks + std::to_string(thread) + "/comm");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace velvor {
 namespace {
 
@@ -32,12 +34,23 @@ TEST(ThreadPriorities, PutsTheRasterizerBehindAndTheSoundAhead) {
 TEST(ThreadPriorities, FindsEveryDescendantOnce) {
   // 1 is the host; 10 and 11 its helpers (10 behind a sandbox launcher 20, 21);
   // 30 belongs to another parent.
-  const std::vector<std::pair<int, int>> parents{{10, 1}, {20, 10}, {21, 20}, {11, 1}, {30, 2}, {1, 0}, {31, 30}};
-  EXPECT_EQ(descendantsOf(1, parents), (std::vector<int>{10, 11, 20, 21}));
-  EXPECT_EQ(descendantsOf(30, parents), (std::vector<int>{31}));
-  EXPECT_TRUE(descendantsOf(21, parents).empty());
-  // Ids reused while the table was read can make a cycle; it ends.
-  EXPECT_EQ(descendantsOf(1, {{5, 1}, {6, 5}, {5, 6}}), (std::vector<int>{5, 6}));
+  const std::map<int, std::vector<int>> children{{1, {10, 11}}, {10, {20}}, {20, {21}}, {2, {30}}, {30, {31}}};
+  const auto childrenOf = [&](const std::map<int, std::vector<int>>& table) {
+    return [&table](int process) { return table.contains(process) ? table.at(process) : std::vector<int>{}; };
+  };
+  EXPECT_EQ(descendantsOf(1, childrenOf(children)), (std::vector<int>{10, 11, 20, 21}));
+  EXPECT_EQ(descendantsOf(30, childrenOf(children)), (std::vector<int>{31}));
+  EXPECT_TRUE(descendantsOf(21, childrenOf(children)).empty());
+  // Ids reused while the lists were read can make a cycle; it ends.
+  const std::map<int, std::vector<int>> cycle{{1, {5}}, {5, {6}}, {6, {5, 1}}};
+  EXPECT_EQ(descendantsOf(1, childrenOf(cycle)), (std::vector<int>{5, 6}));
+}
+
+TEST(ThreadPriorities, ReadsTheListOfChildren) {
+  EXPECT_EQ(processIdsIn("12 345 "), (std::vector<int>{12, 345}));
+  EXPECT_EQ(processIdsIn(""), std::vector<int>{});
+  EXPECT_EQ(processIdsIn("7\n"), std::vector<int>{7});
+  EXPECT_EQ(processIdsIn("7 x 8"), std::vector<int>{7});
 }
 
 }  // namespace

@@ -56,6 +56,13 @@ async function inStepAfterSeek(seconds: number): Promise<InStep> {
   return best!;
 }
 
+/** Presses `key` and waits until the page has handled it (a busy page takes a while). */
+async function press(key: string, name = key): Promise<void> {
+  const from = host.lines.length;
+  xdotool('key', name);
+  await host.waitForLine((line) => consoleText(line) === `Key pressed: ${key}`, 30_000, from);
+}
+
 /** Presses "c" and returns the clock time in the copied pose and the text itself. */
 async function copyPose(): Promise<{ time: number; text: string }> {
   const from = host.lines.length;
@@ -227,13 +234,13 @@ describe('the show in its window', () => {
   it('holds picture and music on "p" and goes on from the same moment', async () => {
     const quiet = 1 / 256;
     const loudest = (samples: Float32Array) => samples.reduce((max, value) => Math.max(max, Math.abs(value)), 0);
-    xdotool('key', 'p');
-    await sleep(2500);
+    await press('p');
+    await sleep(1500);
     const shots = [screenshot()];
     await sleep(1000);
     shots.push(screenshot());
     expect(meanAbsoluteDifference(shots[0], shots[1])).toBe(0);
-    xdotool('key', 'p');
+    await press('p');
     await sleep(3000);
     // The music fell silent while held and came back where it had stopped.
     const samples = recording.samples();
@@ -259,29 +266,29 @@ describe('the show in its window', () => {
   });
 
   it('silences the music on "m" and brings it back on "m"', async () => {
-    xdotool('key', 'm');
-    await sleep(2000);
+    await press('m');
+    await sleep(1500);
     const muted = recording.samples().slice(-recording.sampleRate);
-    xdotool('key', 'm');
-    await sleep(2000);
+    await press('m');
+    await sleep(1500);
     const unmuted = recording.samples().slice(-recording.sampleRate);
     expect(silentRuns(muted, recording.sampleRate, 0.9)).toHaveLength(1);
     expect(silentRuns(unmuted, recording.sampleRate, 0.1)).toEqual([]);
   });
 
   it('saves the frame on screen on "s" as a PNG of the window, named after its time, without the readout', async () => {
-    xdotool('key', 'F1');
-    await sleep(2500);
-    xdotool('key', 'p');
-    await sleep(2500);
+    await press('F1');
+    await sleep(1500);
+    await press('p');
+    await sleep(1500);
     const { time } = await copyPose();
     const withReadout = screenshot();
     const first = await savedScreenshot();
-    xdotool('key', 'F1');
-    await sleep(1500);
+    await press('F1');
+    await sleep(1000);
     const withoutReadout = screenshot();
     const second = await savedScreenshot();
-    xdotool('key', 'p');
+    await press('p');
     // The readout was on the screen for the first picture, not in it: in the
     // rectangle where it changed the screen, both pictures of the held frame
     // are the screen without it. (Drawn again for each picture, the frame's reflections

@@ -5,7 +5,7 @@ import { cityWorldLinks, populateWorld } from '../city/populateWorld';
 import { createTexts } from '../city/texts';
 import { PROJECT_ID, SHEET_ID, storedProjectState } from '../playback/animationProject';
 import { START_TARGET, applyCameraPath, cameraPathKeys } from '../playback/cameraPath';
-import { frameTimeOf } from '../playback/frameTime';
+import { type FrameTime, frameTimeOf } from '../playback/frameTime';
 import { buildVectorTrack } from '../playback/keyframeTrack';
 import { MainCamera } from '../playback/mainCamera';
 import type { TimelineController } from '../playback/playbackClock';
@@ -94,6 +94,14 @@ export async function createShow(canvas: HTMLCanvasElement, clock: TimelineContr
   onStep?.('preparing the light');
   const pipeline = await buildPipeline(world, { ...SHOW_IMAGES, environment, random, timings });
 
+  /** Places the camera and the texts at `frame` and renders the pipeline. */
+  const drawAt = (frame: FrameTime): void => {
+    world.setFrameTime(frame);
+    applyCameraPath(positionTrack, targetTrack, mainCamera, frame.time);
+    world.onRender();
+    pipeline.render();
+  };
+
   const show: Show = {
     renderer,
     mainCamera,
@@ -101,10 +109,7 @@ export async function createShow(canvas: HTMLCanvasElement, clock: TimelineContr
     controls,
     pipeline,
     warmUp(): void {
-      world.setFrameTime({ time: 0, halfBeat: 0 });
-      applyCameraPath(positionTrack, targetTrack, mainCamera, 0);
-      world.onRender();
-      pipeline.render();
+      drawAt({ time: 0, halfBeat: 0 });
       pipeline.forgetPreviousFrame();
       // Drawn, not only asked for: the clock must not start while it draws.
       renderer.getContext().finish();
@@ -117,10 +122,7 @@ export async function createShow(canvas: HTMLCanvasElement, clock: TimelineContr
         clock.play();
       }
       // The clock is read once: every part of the frame sees the same instant.
-      world.setFrameTime(frameTimeOf(clock));
-      applyCameraPath(positionTrack, targetTrack, mainCamera, world.frame.time);
-      world.onRender();
-      pipeline.render();
+      drawAt(frameTimeOf(clock));
       // Rendering has brought the view matrix up to date.
       mainCamera.previousViewMatrix.copy(mainCamera.matrixWorldInverse);
     },

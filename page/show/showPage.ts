@@ -100,7 +100,6 @@ export async function startShowPage(canvas: HTMLCanvasElement, options: ShowPage
   const controls = new ViewerControls(show, showTimeline, music, readout, screenshots);
   window.addEventListener('keydown', (event) => controls.onKey(event));
 
-  // Resize and key-down handler 3.
   // Drawn smaller than the window, the canvas is stretched over it.
   const fillWindow = () => {
     if (viewer.scale === 1) return;
@@ -108,6 +107,7 @@ export async function startShowPage(canvas: HTMLCanvasElement, options: ShowPage
     canvas.style.height = '100vh';
   };
   fillWindow();
+  // Resize and key-down handler 3.
   window.addEventListener('resize', () => {
     const { width, height } = drawnSize();
     show.resize(width, height);

@@ -2,7 +2,8 @@
 // chosen number of minutes (one loop of the show each), while the resident
 // memory of the host, web and network processes is sampled every minute and
 // every page error is collected. It prints the samples and the growth from
-// the end of the first loop to the end of the last.
+// the end of the second loop to the end of the last: the first loop is
+// warm-up (shaders, caches and the software renderer's pools fill in it).
 //
 //   xvfb-run -a -s "-screen 0 480x270x24" node bench/soak.mjs build [minutes]
 //
@@ -54,7 +55,7 @@ function growth(name: string, from: number, to: number): string {
 export async function main(args: string[]): Promise<number> {
   const build = path.resolve(args[0] ?? 'build');
   const minutes = Number(args[1] ?? 60);
-  if (!(minutes >= 2)) throw new Error('soak: give at least 2 minutes (two loops of the show)');
+  if (!(minutes >= 3)) throw new Error('soak: give at least 3 minutes (a warm-up loop and two more)');
   const executable = path.join(build, 'velvor');
   log(`starting ${executable}; waiting for its first frame (minutes without a GPU)`);
   const host = new HostProcess(executable);
@@ -76,15 +77,16 @@ export async function main(args: string[]): Promise<number> {
       log(`minute ${minute}: host ${mib(taken.host)} MiB, web ${mib(taken.web)} MiB, network ${mib(taken.network)} MiB, loops ${taken.loops}, page errors ${pageErrors}`);
     }
 
-    const first = samples[0];
+    // The first loop is warm-up; growth counts from the end of the second.
+    const first = samples[1];
     const last = samples[samples.length - 1];
     const total = (s: Sample) => s.host + s.web + s.network;
     const pageErrors = host.lines.filter((line) => line.startsWith('[page error]'));
     const totalPercent = ((total(last) - total(first)) / total(first)) * 100;
     const lines = [
-      `Soak of ${minutes} minutes (${last.loops} loops of the show), resident memory at the end of the first loop and of the last:`,
+      `Soak of ${minutes} minutes (${last.loops} loops of the show), resident memory at the end of the second loop and of the last:`,
       '',
-      '| process | end of first loop | end of last loop | growth | growth % |',
+      '| process | end of second loop | end of last loop | growth | growth % |',
       '|---|---|---|---|---|',
       growth('host', first.host, last.host),
       growth('web', first.web, last.web),

@@ -23,10 +23,11 @@ import { execFileSync, spawn } from 'node:child_process';
 import { mkdir, mkdtemp, rm, stat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { isNetworkProcess, isWebProcess, processTree, statusBytes } from '../tests/e2e/host/processTree';
-import { buildPage } from '../tools/capture/pageServer';
+import { buildPage } from '../harness/pageBuild';
 import type { ProbeWindow } from '../harness/pageProbe';
-import { ShowCapture } from '../tools/capture/showCapture';
+import { isNetworkProcess, isWebProcess, processTree, statusBytes } from '../harness/processTree';
+import { ShowCapture } from '../harness/showCapture';
+import { FIRST_FRAME_LINE } from '../harness/showFacts';
 import type { BenchmarkWindow } from './show/main';
 
 /** Show times of the measured frames, spread over the flight. */
@@ -37,8 +38,6 @@ const SIZES = [
   [480, 270],
   [960, 540],
 ] as const;
-/** The console line of the seek to 0 that the first frame causes. */
-const SEEK_EVENT = 'CustomEvent {"type":"seek","detail":{"time":0}}';
 const PREPARATION_STEPS = ['generate', 'irradiance map', 'prefilter map', 'brdf lut'] as const;
 
 interface Row {
@@ -87,7 +86,7 @@ async function measureHost(executable: string): Promise<HostRun> {
       pending = parts.pop()!;
       for (const text of parts) {
         lines.push({ text, at });
-        if (text === `[console] ${SEEK_EVENT}` && !firstFrameAt) {
+        if (text === `[console] ${FIRST_FRAME_LINE}` && !firstFrameAt) {
           firstFrameAt = at;
           log(`host: first frame after ${seconds(at)}`);
           clearTimeout(timer);

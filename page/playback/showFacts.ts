@@ -9,3 +9,5 @@ export const SHOW_BPM = 140;
 export const TICKER_PERIOD_MS = 0.05;
 /** Seconds between update-ticker calls: browsers hold repeating timers to at least 4 ms. */
 export const TICKER_STEP = 0.004;
+/** Simulated seconds per world update. */
+export const WORLD_STEP = 0.05;

@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
-import { launchBrowser, type TestBrowser } from './browser';
+import { launchBrowser, type TestBrowser } from '../../../harness/browser';
 import { addProbe, type ProbeWindow } from '../../../harness/pageProbe';
 
 // Main-thread timings in the browser; printed, not asserted against a budget.

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 import type { ConsoleMessage, Page } from 'playwright-core';
-import { launchBrowser, type TestBrowser } from './browser';
+import { launchBrowser, type TestBrowser } from '../../../harness/browser';
 import { addProbe, type FrameRecord, type ProbeRecord, type ProbeWindow } from '../../../harness/pageProbe';
 import ssaoDraws from './ssaoNoiseAndKernel.json';
 

@@ -9,7 +9,7 @@ import { existsSync } from 'node:fs';
 import type { AddressInfo } from 'node:net';
 import { extname, join, normalize, resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, type TestBrowser } from '../playback/browser';
+import { launchBrowser, type TestBrowser } from '../../../harness/browser';
 
 const webDir = resolve(process.env.VELVOR_BUILD_DIR ?? 'build', 'web');
 const prefix = '/a/sub/path/';

@@ -7,14 +7,11 @@
 
 import type { Page } from 'playwright-core';
 import type { Text } from 'troika-three-text';
-import { addProbe, type ProbeWindow } from '../../harness/pageProbe';
-import { launchBrowser, type TestBrowser } from '../../tests/e2e/playback/browser';
-import { buildPage, servePage, type PageBuild, type PageBuildOptions, type PageServer } from './pageServer';
-
-/** Show seconds per update-ticker call: the ticker fires every 4 ms of real time. */
-export const TICKER_PERIOD = 0.004;
-/** The show's length; a frame at or past it would restart the show. */
-export const SHOW_DURATION = 60;
+import { launchBrowser, type TestBrowser } from './browser';
+import { buildPage, type PageBuild, type PageBuildOptions } from './pageBuild';
+import { addProbe, type ProbeWindow } from './pageProbe';
+import { SHOW_DURATION, TICKER_STEP } from './showFacts';
+import { serveFolders, type StaticServer } from './staticServer';
 /** Wall-clock instant of the first frame on the fake clock (any fixed value serves). */
 const FIRST_FRAME_AT = Date.UTC(2024, 0, 1);
 /** Show time between the frame before a captured one and the captured one: one display refresh. */
@@ -98,7 +95,7 @@ export class ShowCapture {
   private constructor(
     readonly page: Page,
     private readonly browser: TestBrowser,
-    private readonly server: PageServer,
+    private readonly server: StaticServer,
     private readonly pageBuild: PageBuild | null,
     private readonly log: (message: string) => void,
   ) {}
@@ -106,7 +103,7 @@ export class ShowCapture {
   static async open(options: ShowCaptureOptions): Promise<ShowCapture> {
     const log = options.log ?? (() => {});
     const pageBuild = options.pageDir ? null : await buildPage(options.build);
-    const server = await servePage(options.pageDir ?? pageBuild!.dir);
+    const server = await serveFolders({ '/': options.pageDir ?? pageBuild!.dir });
     const browser = await launchBrowser({ width: options.width, height: options.height });
     const page = await browser.context.newPage();
     const capture = new ShowCapture(page, browser, server, pageBuild, log);
@@ -135,7 +132,7 @@ export class ShowCapture {
     const loadStart = Date.now();
     this.log('loading the show');
     // Loading counts against the start-up allowance: on a busy machine the page may take minutes to load.
-    await page.goto(this.server.url, { timeout: startupTimeout });
+    await page.goto(`${this.server.origin}/`, { timeout: startupTimeout });
     await this.waitFor(() => (window as unknown as ProbeWindow).__velvorProbe.show !== null, startupTimeout, 'start-up');
     this.startupMs = Date.now() - loadStart;
     this.log(`start-up done in ${(this.startupMs / 1000).toFixed(1)} s`);
@@ -214,7 +211,7 @@ export class ShowCapture {
 
   /** Runs the update ticker until the world has had one update per ticker period up to `time`. */
   async updateTo(time: number): Promise<void> {
-    const wanted = Math.round(time / TICKER_PERIOD);
+    const wanted = Math.round(time / TICKER_STEP);
     while (this.updates < wanted) {
       const batch = Math.min(wanted - this.updates, 2500);
       await this.page.evaluate((count) => {

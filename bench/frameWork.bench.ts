@@ -2,7 +2,7 @@
 // Node, on the show's city at the baseline's six poses: the per-instance
 // visibility of the static meshes (culling, stand-in choice, compaction) and
 // the light tile lists.
-//   npx vitest bench --run bench/frameWork.bench.ts
+//   npx vitest bench --run --project unit bench/frameWork.bench.ts
 // Each benchmark also prints the median per frame ("median <name>: … ms"),
 // timed as this process's CPU time, which a busy machine disturbs less than
 // the clock on the wall.

@@ -3,7 +3,9 @@
 // that only the capture moves, and the capture calls the frame callback and
 // the update ticker itself. A frame at show time t is then the same on every
 // run: the playback clock reads exactly t, and the world has had one update
-// per 4 ms of show time, as the ticker gives it in a real browser.
+// per 4 ms of show time, as the ticker gives it in a real browser. The
+// capture reads the show through the probe, which holds what the page hands
+// its driver.
 
 import type { Page } from 'playwright-core';
 import type { Text } from 'troika-three-text';
@@ -12,6 +14,7 @@ import { buildPage, type PageBuild, type PageBuildOptions } from './pageBuild';
 import { addProbe, type ProbeWindow } from './pageProbe';
 import { SHOW_DURATION, TICKER_STEP } from './showFacts';
 import { serveFolders, type StaticServer } from './staticServer';
+
 /** Wall-clock instant of the first frame on the fake clock (any fixed value serves). */
 const FIRST_FRAME_AT = Date.UTC(2024, 0, 1);
 /** Show time between the frame before a captured one and the captured one: one display refresh. */

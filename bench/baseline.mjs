@@ -1,5 +1,5 @@
 #!/usr/bin/env node
 // Entry of the performance baseline (see baseline.ts).
-import { runMain } from './runMain.mjs';
+import { runMain } from '../harness/runMain.mjs';
 
 await runMain(new URL('./baseline.ts', import.meta.url));

@@ -23,9 +23,11 @@ import { execFileSync, spawn } from 'node:child_process';
 import { mkdir, mkdtemp, rm, stat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { isNetworkProcess, isWebProcess, processTree, statusBytes } from '../tests/e2e/host/processTree';
-import { buildPage } from '../tools/capture/pageServer';
-import { ShowCapture, type PageWindow } from '../tools/capture/showCapture';
+import { buildPage } from '../harness/pageBuild';
+import type { ProbeWindow } from '../harness/pageProbe';
+import { isNetworkProcess, isWebProcess, processTree, statusBytes } from '../harness/processTree';
+import { ShowCapture } from '../harness/showCapture';
+import { FIRST_FRAME_LINE } from '../harness/showFacts';
 import type { BenchmarkWindow } from './show/main';
 
 /** Show times of the measured frames, spread over the flight. */
@@ -36,8 +38,6 @@ const SIZES = [
   [480, 270],
   [960, 540],
 ] as const;
-/** The console line of the seek to 0 that the first frame causes. */
-const SEEK_EVENT = 'CustomEvent {"type":"seek","detail":{"time":0}}';
 const PREPARATION_STEPS = ['generate', 'irradiance map', 'prefilter map', 'brdf lut'] as const;
 
 interface Row {
@@ -86,7 +86,7 @@ async function measureHost(executable: string): Promise<HostRun> {
       pending = parts.pop()!;
       for (const text of parts) {
         lines.push({ text, at });
-        if (text === `[console] ${SEEK_EVENT}` && !firstFrameAt) {
+        if (text === `[console] ${FIRST_FRAME_LINE}` && !firstFrameAt) {
           firstFrameAt = at;
           log(`host: first frame after ${seconds(at)}`);
           clearTimeout(timer);
@@ -148,9 +148,10 @@ async function sampleFrame(capture: ShowCapture, time: number): Promise<FrameSam
   await capture.updateTo(time);
   await capture.setShowTime(time);
   return capture.page.evaluate(() => {
-    const hooks = (window as unknown as PageWindow).__velvorCapture;
+    const probe = (window as unknown as ProbeWindow).__velvorProbe;
+    const show = probe.show!;
     const bench = (window as unknown as Partial<BenchmarkWindow>).__velvorBench;
-    const renderer = hooks.renderer!;
+    const { renderer } = show;
     const gl = renderer.getContext();
     const texel = new Uint8Array(4);
     // A read-back cannot return before the GPU has finished what came before it.
@@ -162,11 +163,11 @@ async function sampleFrame(capture: ShowCapture, time: number): Promise<FrameSam
     renderer.info.reset();
     bench?.measures.clear();
     finish();
-    const start = hooks.now();
-    hooks.renderFrame!();
-    const mainThread = hooks.now() - start;
+    const start = probe.now();
+    show.renderFrame();
+    const mainThread = probe.now() - start;
     finish();
-    const total = hooks.now() - start;
+    const total = probe.now() - start;
     return {
       mainThread,
       total,
@@ -211,10 +212,10 @@ async function measureChromium(): Promise<Row[]> {
     );
     await capture.updateTo(FRAME_TIMES[FRAME_TIMES.length - 1]);
     const perCall = await capture.page.evaluate((calls) => {
-      const hooks = (window as unknown as PageWindow).__velvorCapture;
-      const start = hooks.now();
-      for (let i = 0; i < calls; i++) hooks.tick!();
-      return (hooks.now() - start) / calls;
+      const probe = (window as unknown as ProbeWindow).__velvorProbe;
+      const start = probe.now();
+      for (let i = 0; i < calls; i++) probe.show!.tick();
+      return (probe.now() - start) / calls;
     }, TICKER_CALLS);
     rows.push(
       { figure: `update ticker: one world update (mean of ${TICKER_CALLS})`, value: ms(perCall) },

@@ -2,7 +2,7 @@
 // one world update (every car plus the car-light instances) and the scene walk
 // the renderer makes before every draw (the matrix update if the scene asks
 // for it, then every visible node).
-//   npx vitest bench --run bench/city.bench.ts
+//   npx vitest bench --run --project unit bench/city.bench.ts
 // Each benchmark also prints the median of its runs ("median <name>: … ms").
 import { LoadingManager, type WebGLRenderer } from 'three';
 import type { ISheet } from '@theatre/core';

@@ -7,9 +7,9 @@
 // Run: xvfb-run -a -s "-screen 0 1280x720x24" node bench/firstMinute.mjs [runs]
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
-import { HostProcess } from '../tests/e2e/host/hostProcess';
-import { COMPARE_RATE, decodedMusic, MusicWatch } from '../tests/e2e/show/musicInStep';
-import { SoundServer } from '../tests/e2e/show/soundServer';
+import { HostProcess } from '../harness/hostProcess';
+import { COMPARE_RATE, decodedMusic, MusicWatch } from '../harness/musicInStep';
+import { SoundServer } from '../harness/soundServer';
 
 const run = promisify(execFile);
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));

@@ -2,7 +2,7 @@
 // Node, on the show's city at the baseline's six poses: the per-instance
 // visibility of the static meshes (culling, stand-in choice, compaction) and
 // the light tile lists.
-//   npx vitest bench --run bench/frameWork.bench.ts
+//   npx vitest bench --run --project unit bench/frameWork.bench.ts
 // Each benchmark also prints the median per frame ("median <name>: … ms"),
 // timed as this process's CPU time, which a busy machine disturbs less than
 // the clock on the wall.
@@ -14,6 +14,7 @@ import { SeededRandom } from '../page/city/seededRandom';
 import { applyCameraPath, cameraPathKeys } from '../page/playback/cameraPath';
 import { buildVectorTrack } from '../page/playback/keyframeTrack';
 import { MainCamera } from '../page/playback/mainCamera';
+import { TICKER_STEP, WORLD_STEP } from '../page/playback/showFacts';
 import { World } from '../page/playback/world';
 import { InstanceCulling } from '../page/render/instanceCulling';
 import { InstanceVisibility, type StandInView } from '../page/render/instanceVisibility';
@@ -30,9 +31,6 @@ function median(values: number[]): number {
 const WIDTH = 480;
 const HEIGHT = 270;
 const FRAME_TIMES = [5, 15, 25, 35, 45, 55];
-/** The update ticker's show seconds per call. */
-const TICKER_PERIOD = 0.004;
-const WORLD_STEP = 0.05;
 
 const random = new SeededRandom();
 Math.random = () => random.next();
@@ -76,7 +74,7 @@ interface Pose {
 let updates = 0;
 const poses: Pose[] = [];
 for (const time of FRAME_TIMES) {
-  for (const wanted = Math.round(time / TICKER_PERIOD); updates < wanted; updates++) world.update(WORLD_STEP);
+  for (const wanted = Math.round(time / TICKER_STEP); updates < wanted; updates++) world.update(WORLD_STEP);
   applyCameraPath(positionTrack, targetTrack, camera, time);
   camera.updateMatrixWorld();
   const culling = new InstanceCulling();

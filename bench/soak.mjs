@@ -1,5 +1,5 @@
 #!/usr/bin/env node
 // Entry of the soak benchmark (see soak.ts).
-import { runMain } from './runMain.mjs';
+import { runMain } from '../harness/runMain.mjs';
 
 await runMain(new URL('./soak.ts', import.meta.url));

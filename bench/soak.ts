@@ -10,11 +10,9 @@
 // The goal over an hour: under 5 % growth and no page error.
 
 import path from 'node:path';
-import { consoleText, HostProcess } from '../tests/e2e/host/hostProcess';
-import { isNetworkProcess, isWebProcess, processTree, statusBytes, type ProcessInfo } from '../tests/e2e/host/processTree';
-
-/** The console line of the seek to 0 that the first frame and each loop cause. */
-const SEEK_EVENT = 'CustomEvent {"type":"seek","detail":{"time":0}}';
+import { consoleText, HostProcess } from '../harness/hostProcess';
+import { isNetworkProcess, isWebProcess, processTree, statusBytes, type ProcessInfo } from '../harness/processTree';
+import { FIRST_FRAME_LINE } from '../harness/showFacts';
 const FIRST_FRAME_TIMEOUT_MS = 20 * 60_000;
 const LOOP_MS = 60_000;
 const GOAL_PERCENT = 5;
@@ -43,7 +41,7 @@ async function sample(host: HostProcess, minute: number): Promise<Sample> {
     host: await residentBytes(tree.filter((p) => p.pid === host.pid)),
     web: await residentBytes(tree.filter(isWebProcess)),
     network: await residentBytes(tree.filter(isNetworkProcess)),
-    loops: host.lines.filter((line) => consoleText(line) === SEEK_EVENT).length,
+    loops: host.lines.filter((line) => consoleText(line) === FIRST_FRAME_LINE).length,
   };
 }
 
@@ -62,7 +60,7 @@ export async function main(args: string[]): Promise<number> {
   const ended = host.exited.then((code) => ({ code }));
   try {
     const started = Date.now();
-    await host.waitForLine((line) => consoleText(line) === SEEK_EVENT, FIRST_FRAME_TIMEOUT_MS);
+    await host.waitForLine((line) => consoleText(line) === FIRST_FRAME_LINE, FIRST_FRAME_TIMEOUT_MS);
     log(`first frame after ${((Date.now() - started) / 1000).toFixed(0)} s; sampling every minute for ${minutes} minutes`);
 
     const firstFrame = Date.now();

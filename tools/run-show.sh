@@ -14,21 +14,22 @@ fi
 out=$build/run
 rm -rf "$out"
 mkdir -p "$out"
-export VELVOR_RUN_OUT=$out VELVOR_EXECUTABLE=$executable
+# The first frame seeks the playback clock to 0 and the page logs that seek.
+first_frame_line="[console] $(node harness/printFact.mjs FIRST_FRAME_LINE)"
+export VELVOR_RUN_OUT=$out VELVOR_EXECUTABLE=$executable VELVOR_FIRST_FRAME_LINE=$first_frame_line
 xvfb-run -a -s "-screen 0 1280x720x24" bash -c '
   set -u
   log=$VELVOR_RUN_OUT/console.log
   "$VELVOR_EXECUTABLE" >"$log" 2>"$VELVOR_RUN_OUT/stderr.log" &
   pid=$!
-  # The first frame seeks the playback clock to 0 and the page logs that seek.
   # On a software renderer preparing the sky takes minutes: wait up to 20.
   echo "Waiting for the first frame (minutes without a GPU)..."
   for ((i = 0; i < 2400; i++)); do
-    grep -qi "seek" "$log" 2>/dev/null && break
+    grep -qxF "$VELVOR_FIRST_FRAME_LINE" "$log" 2>/dev/null && break
     kill -0 $pid 2>/dev/null || break
     sleep 0.5
   done
-  if ! grep -qi "seek" "$log"; then
+  if ! grep -qxF "$VELVOR_FIRST_FRAME_LINE" "$log"; then
     echo "The show drew no frame; see $log" >&2
     import -window root "$VELVOR_RUN_OUT/no-frame.png" || true
     kill $pid 2>/dev/null

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Runs every test suite against an existing build and prints one closing line.
+# The vitest suites are the projects of vitest.config.ts, one each.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -20,18 +21,16 @@ suite() {
 }
 
 suite "host and tool tests (ctest)" ctest --test-dir "$build" --output-on-failure -j2
-suite "page unit tests" npx vitest run
-if [[ -f tests/e2e/vitest.gpu.config.ts ]]; then
-  suite "page GPU tests (chromium)" npx vitest run --config tests/e2e/vitest.gpu.config.ts
-fi
-suite "page start-up tests (chromium)" npx vitest run --config tests/e2e/playback/vitest.config.ts
+suite "page unit tests" npx vitest run --project unit
+suite "page GPU tests (chromium)" npx vitest run --project gpu
+suite "page start-up tests (chromium)" npx vitest run --project playback
 suite "host end-to-end tests (xvfb)" \
-  xvfb-run -a -s "-screen 0 480x270x24" npx vitest run --config tests/e2e/vitest.host.config.ts
-suite "show picture checks (chromium)" npx vitest run --config tests/e2e/show/vitest.config.ts pictures
-suite "web page tests (chromium)" npx vitest run --config tests/e2e/web/vitest.config.ts
-suite "video tests (chromium, ffmpeg)" npx vitest run --config tests/e2e/video/vitest.config.ts
+  xvfb-run -a -s "-screen 0 480x270x24" npx vitest run --project host
+suite "show picture checks (chromium)" npx vitest run --project show pictures
+suite "web page tests (chromium)" npx vitest run --project web
+suite "video tests (chromium, ffmpeg)" npx vitest run --project video
 suite "show end-to-end tests (xvfb)" \
-  xvfb-run -a -s "-screen 0 480x270x24" npx vitest run --config tests/e2e/show/vitest.config.ts showHost
+  xvfb-run -a -s "-screen 0 480x270x24" npx vitest run --project show showHost
 
 echo "suites: $passed passed, $failed failed"
 ((failed == 0))

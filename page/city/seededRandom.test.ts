@@ -3,11 +3,13 @@ import { describe, expect, it } from 'vitest';
 import { SeededRandom } from './seededRandom';
 
 describe('SeededRandom', () => {
-  it('yields the known opening of the show seed', () => {
+  it('yields the known opening of the show seed and counts what it yields', () => {
     const random = new SeededRandom();
+    expect(random.draws).toBe(0);
     expect([random.next(), random.next(), random.next()].map((v) => v * 2 ** 32)).toEqual([
       101691, 108670, 2007997885,
     ]);
+    expect(random.draws).toBe(3);
   });
 
   it('stays in [0, 1) with 32-bit wrap-around', () => {

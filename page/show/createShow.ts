@@ -9,14 +9,12 @@ import { type FrameTime, frameTimeOf } from '../playback/frameTime';
 import { buildVectorTrack } from '../playback/keyframeTrack';
 import { MainCamera } from '../playback/mainCamera';
 import type { TimelineController } from '../playback/playbackClock';
+import { WORLD_STEP } from '../playback/showFacts';
 import { World } from '../playback/world';
 import type { FrameTimings } from '../render/pipelinePass';
 import { requestEnvironmentFiles } from '../render/environment';
 import { createShowRenderer } from '../render/showRenderer';
 import { buildPipeline, SHOW_IMAGES, type Pipeline } from './buildPipeline';
-
-/** Simulated seconds per world update. */
-export const WORLD_STEP = 0.05;
 
 /** What the page connects to the frame loop, the update ticker and the window. */
 export interface Show {

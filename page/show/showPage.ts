@@ -10,7 +10,7 @@ import { createShow } from './createShow';
 import { LoadingLine } from './loadingLine';
 import { Screenshots } from './screenshots';
 import { FrameReadout } from './frameReadout';
-import { driveInRealTime, type ShowDriver } from './showDriver';
+import { driveInRealTime, type DrivenShow, type ShowDriver } from './showDriver';
 import { ShowMusic } from './showMusic';
 import { ViewerControls } from './viewerControls';
 import { drawingSize, viewerOptions } from './viewerOptions';
@@ -81,8 +81,17 @@ export async function startShowPage(canvas: HTMLCanvasElement, options: ShowPage
   // Update ticker and frame loop.
   const readout = new FrameReadout(document.body);
   const drawnPixels = new Vector2();
-  const driven = {
+  const { world, pipeline } = show;
+  const driven: DrivenShow = {
     renderer: show.renderer,
+    gBuffer: pipeline.targets.gBuffer,
+    scenes: { city: world.scene, lights: world.lights, texts: world.texts },
+    mainCamera: show.mainCamera,
+    passes: pipeline.composer.passes,
+    music,
+    get randomDraws() {
+      return seededRandom.draws;
+    },
     renderFrame: () => {
       if (show.held) return;
       show.renderFrame();
@@ -90,7 +99,6 @@ export async function startShowPage(canvas: HTMLCanvasElement, options: ShowPage
       readout.frameDrawn(performance.now(), drawnPixels.x, drawnPixels.y);
     },
     tick: () => show.tick(),
-    music,
   };
   if (options.driver) options.driver(driven, driveInRealTime);
   else driveInRealTime(driven);

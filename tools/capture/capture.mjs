@@ -1,5 +1,5 @@
 #!/usr/bin/env node
 // Entry of the frame capture (see cli.ts).
-import { runMain } from '../common/runMain.mjs';
+import { runMain } from '../../harness/runMain.mjs';
 
 await runMain(new URL('./cli.ts', import.meta.url));

@@ -17,8 +17,10 @@
 import { execFileSync } from 'node:child_process';
 import { mkdir, writeFile } from 'node:fs/promises';
 import { join, resolve } from 'node:path';
-import { encodePng } from './png';
-import { SHOW_DURATION, ShowCapture } from './showCapture';
+import { MANIFEST_FILE, type CaptureManifest } from '../../harness/captureManifest';
+import { encodePng } from '../../harness/png';
+import { ShowCapture } from '../../harness/showCapture';
+import { SHOW_DURATION } from '../../harness/showFacts';
 
 interface CaptureRequest {
   times: number[];
@@ -30,22 +32,6 @@ interface CaptureRequest {
   texts: boolean;
   manifest: boolean;
 }
-
-/** frames.json, written with --manifest. */
-export interface CaptureManifest {
-  width: number;
-  height: number;
-  frames: { time: number; file: string; updates: number }[];
-  texts: boolean;
-  browser: string;
-  webglRenderer: string;
-  startupRandomDraws: number;
-  occlusionKernel: number[];
-  /** The commit the page was built from, with "+changes" when the working tree differed from it. */
-  revision: string;
-}
-
-export const MANIFEST_FILE = 'frames.json';
 
 function sourceRevision(): string {
   try {

@@ -2,7 +2,7 @@ import { expect, it } from 'vitest';
 import { useGpuFixture } from './harness';
 import type * as CityFrameBenchFixture from './fixtures/cityFrameBenchFixture';
 
-// VELVOR_GPU_BENCH=1 npx vitest run --config tests/e2e/vitest.gpu.config.ts cityFrame
+// VELVOR_GPU_BENCH=1 npx vitest run --project gpu cityFrame
 const gpu = useGpuFixture<typeof CityFrameBenchFixture>('cityFrameBenchFixture', { width: 480, height: 270 });
 
 const median = (values: number[]): number => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];

@@ -4,7 +4,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { HalfFloatType, LinearFilter, LinearSRGBColorSpace, NoColorSpace, RGBAFormat, UnsignedByteType } from 'three';
 import { beforeAll, describe, expect, it } from 'vitest';
-import { buildDir, repoRoot } from '../host/hostProcess';
+import { buildDir, repoRoot } from '../../../harness/paths';
 import { useGpuFixture } from './harness';
 import type * as EnvironmentFixture from './fixtures/environmentFixture';
 import type { Vec4 } from './fixtures/shaderProbe';

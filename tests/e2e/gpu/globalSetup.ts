@@ -2,10 +2,10 @@ import { createServer as createHttpServer, type Server } from 'node:http';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import type { AddressInfo } from 'node:net';
 import { createServer as createViteServer } from 'vite';
 import type { TestProject } from 'vitest/node';
+import { repoRoot } from '../../../harness/paths';
 
 declare module 'vitest' {
   export interface ProvidedContext {
@@ -13,8 +13,6 @@ declare module 'vitest' {
     gpuServerUrl: string;
   }
 }
-
-const repoRoot = fileURLToPath(new URL('../../..', import.meta.url));
 
 /** The blank document every fixture page starts from; fixtures add their own canvas. */
 const fixtureDocument = `<!doctype html>

@@ -14,29 +14,14 @@
 //        it('...', async () => { const image = await gpu.call('render', 0.5); ... });
 //      useGpuFixture launches the browser before the file's tests and closes
 //      it after them; gpu.messages holds the page's console output.
-//   3. Run: npx vitest run --config tests/e2e/vitest.gpu.config.ts <name>
+//   3. Run: npx vitest run --project gpu <name>
 // A benchmark is a tests/e2e/gpu/<name>.bench.ts file run with
 // VELVOR_GPU_BENCH=1; the modules are then served in 'benchmark' mode, where
 // each PipelinePass waits for the GPU before its timing ends.
 
-import { mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, inject } from 'vitest';
-
-const CHROMIUM = '/usr/bin/chromium';
-const CHROMIUM_ARGS = [
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-  '--use-angle=swiftshader',
-  '--enable-unsafe-swiftshader',
-];
+import { launchBrowser, type TestBrowser } from '../../../harness/browser';
 
 export interface ConsoleEntry {
   /** console method ('log', 'warning', 'error', ...) or 'pageerror' */
@@ -66,19 +51,13 @@ export interface GpuFixtureOptions {
 
 /** Opens tests/e2e/gpu/fixtures/<module>.ts in a fresh browser for the tests of the calling file or describe block. */
 export function useGpuFixture<F>(module: string, options: GpuFixtureOptions = {}): GpuFixture<F> {
-  let context: BrowserContext | undefined;
-  let userDataDir: string | undefined;
+  let browser: TestBrowser | undefined;
   let page: Page | undefined;
   const messages: ConsoleEntry[] = [];
 
   beforeAll(async () => {
-    userDataDir = await mkdtemp(join(tmpdir(), 'velvor-gpu-chromium-'));
-    context = await chromium.launchPersistentContext(userDataDir, {
-      executablePath: CHROMIUM,
-      headless: true,
-      args: CHROMIUM_ARGS,
-      viewport: { width: options.width ?? 64, height: options.height ?? 48 },
-    });
+    browser = await launchBrowser({ width: options.width ?? 64, height: options.height ?? 48 });
+    const { context } = browser;
     page = context.pages()[0] ?? (await context.newPage());
     page.on('console', (message) => messages.push({ type: message.type(), text: message.text() }));
     page.on('pageerror', (error) => messages.push({ type: 'pageerror', text: String(error) }));
@@ -89,8 +68,7 @@ export function useGpuFixture<F>(module: string, options: GpuFixtureOptions = {}
   });
 
   afterAll(async () => {
-    await context?.close();
-    if (userDataDir) await rm(userDataDir, { recursive: true, force: true });
+    await browser?.close();
   });
 
   return {

@@ -2,7 +2,7 @@ import { expect, it } from 'vitest';
 import { useGpuFixture } from './harness';
 import type * as LightVolumeBenchFixture from './fixtures/lightVolumeBenchFixture';
 
-// VELVOR_GPU_BENCH=1 npx vitest run --config tests/e2e/vitest.gpu.config.ts lightVolume
+// VELVOR_GPU_BENCH=1 npx vitest run --project gpu lightVolume
 // The whole city under SwiftShader takes minutes per frame of the geometry pass.
 const gpu = useGpuFixture<typeof LightVolumeBenchFixture>('lightVolumeBenchFixture', { width: 480, height: 270 });
 

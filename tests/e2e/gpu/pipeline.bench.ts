@@ -2,7 +2,7 @@ import { expect, it } from 'vitest';
 import { useGpuFixture } from './harness';
 import type * as PipelineBenchFixture from './fixtures/pipelineBenchFixture';
 
-// VELVOR_GPU_BENCH=1 npx vitest run --config tests/e2e/vitest.gpu.config.ts
+// VELVOR_GPU_BENCH=1 npx vitest run --project gpu
 const gpu = useGpuFixture<typeof PipelineBenchFixture>('pipelineBenchFixture', { width: 480, height: 270 });
 
 const median = (values: number[]): number => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];

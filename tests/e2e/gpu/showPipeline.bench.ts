@@ -2,7 +2,7 @@ import { expect, it } from 'vitest';
 import { useGpuFixture } from './harness';
 import type * as ShowPipelineBenchFixture from './fixtures/showPipelineBenchFixture';
 
-// VELVOR_GPU_BENCH=1 npx vitest run --config tests/e2e/vitest.gpu.config.ts showPipeline
+// VELVOR_GPU_BENCH=1 npx vitest run --project gpu showPipeline
 // Start-up preparation of the page's sky and the time of each of the twelve
 // passes over the whole city at 0 s, 30 s and 60 s. Under SwiftShader this
 // takes many minutes: the first frame compiles every shader, and the

@@ -5,8 +5,8 @@
 
 import { execFileSync } from 'node:child_process';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { consoleText, HostProcess, screenSize, velvorWindowGeometry, xdotool } from './hostProcess';
-import { confinement, environment, isWebProcess, processTree } from './processTree';
+import { consoleText, HostProcess, screenSize, velvorWindowGeometry, xdotool } from '../../../harness/hostProcess';
+import { confinement, environment, isWebProcess, processTree } from '../../../harness/processTree';
 
 /** Where the page tries to go and to frame; nothing listens there. */
 const REMOTE = 'http://127.0.0.1:47813';

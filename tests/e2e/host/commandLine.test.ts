@@ -5,7 +5,7 @@
 import { spawnSync } from 'node:child_process';
 import path from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { buildDir } from './hostProcess';
+import { buildDir } from '../../../harness/paths';
 
 function run(...args: string[]) {
   const env = { ...process.env };

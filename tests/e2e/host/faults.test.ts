@@ -5,8 +5,8 @@
 import { readFile, writeFile } from 'node:fs/promises';
 import { execFileSync } from 'node:child_process';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { consoleText, HostProcess, unescapeLogText, xdotool } from './hostProcess';
-import { allProcesses, processTree, statusBytes } from './processTree';
+import { consoleText, HostProcess, unescapeLogText, xdotool } from '../../../harness/hostProcess';
+import { allProcesses, processTree, statusBytes } from '../../../harness/processTree';
 
 const MiB = 1024 * 1024;
 

@@ -2,8 +2,8 @@
 // behind, and a web process that keeps dying ends the host.
 
 import { afterEach, describe, expect, it } from 'vitest';
-import { consoleText, HostProcess, velvorWindowGeometry, xdotool } from './hostProcess';
-import { allProcesses, commandLine, descriptorCount, environment, isWebProcess, processTree } from './processTree';
+import { consoleText, HostProcess, velvorWindowGeometry, xdotool } from '../../../harness/hostProcess';
+import { allProcesses, commandLine, descriptorCount, environment, isWebProcess, processTree } from '../../../harness/processTree';
 
 const pageDone = (line: string) => consoleText(line) === 'check done true';
 

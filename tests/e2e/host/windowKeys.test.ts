@@ -7,7 +7,7 @@ import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { consoleText, HostProcess, screenSize, velvorWindowGeometry, xdotool } from './hostProcess';
+import { consoleText, HostProcess, screenSize, velvorWindowGeometry, xdotool } from '../../../harness/hostProcess';
 
 const pageDone = (line: string) => consoleText(line) === 'check done true';
 type Geometry = ReturnType<typeof velvorWindowGeometry>;

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
-import { launchBrowser, type TestBrowser } from './browser';
-import { installProbe, type Probe } from './probe';
+import { launchBrowser, type TestBrowser } from '../../../harness/browser';
+import { addProbe, type ProbeWindow } from '../../../harness/pageProbe';
 
 // Main-thread timings in the browser; printed, not asserted against a budget.
 const enabled = process.env.VELVOR_PLAYBACK_BENCH === '1';
@@ -23,10 +23,10 @@ describe.runIf(enabled)('playback benchmarks', () => {
 
   it('times renderFrame and the ticker on the built page', async () => {
     const page = await browser.context.newPage();
-    await page.addInitScript(installProbe);
+    await addProbe(page, { drive: 'real-time', hostBridge: true });
     await page.goto(`${url}/`);
     await page.waitForTimeout(4000);
-    const probe = await page.evaluate(() => (window as unknown as { __probe: Probe }).__probe);
+    const probe = await page.evaluate(() => (window as unknown as ProbeWindow).__velvorProbe.record);
     // The first frame includes shader set-up; report the steady state.
     console.log(`renderFrame: ${summary(probe.frames.slice(10).map((f) => f.duration))}`);
     console.log(`ticker (World.update on the page's world): ${summary(probe.ticks.slice(100))}`);

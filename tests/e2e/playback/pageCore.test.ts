@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 import type { ConsoleMessage, Page } from 'playwright-core';
-import { launchBrowser, type TestBrowser } from './browser';
-import { installProbe, type FrameRecord, type Probe } from './probe';
+import { launchBrowser, type TestBrowser } from '../../../harness/browser';
+import { addProbe, type FrameRecord, type ProbeRecord, type ProbeWindow } from '../../../harness/pageProbe';
 import ssaoDraws from './ssaoNoiseAndKernel.json';
 
 const START_POS = [-4.2291953498318975, 15.693451467364195, 999.9921482234816];
@@ -12,7 +12,7 @@ interface LoadedPage {
   /** Console texts in order; CustomEvent arguments appear as "CustomEvent seek <time>". */
   logs: string[];
   errors: string[];
-  probe(): Promise<Probe>;
+  probe(): Promise<ProbeRecord>;
   /** How often the page asked for the music. */
   musicRequests(): number;
 }
@@ -54,12 +54,12 @@ async function openShow(): Promise<LoadedPage> {
     }
   });
   page.on('pageerror', (error) => errors.push(String(error)));
-  await page.addInitScript(installProbe);
+  await addProbe(page, { drive: 'real-time', hostBridge: true });
   // The first load of the music fails: the page must try again.
   let musicRequests = 0;
   await page.route('**/deduv.mp3', (route) => (++musicRequests === 1 ? route.abort() : route.continue()));
   await page.goto(`${url}/`);
-  const probe = () => page.evaluate(() => (window as unknown as { __probe: Probe }).__probe);
+  const probe = () => page.evaluate(() => (window as unknown as ProbeWindow).__velvorProbe.record);
   return { page, logs, errors, probe, musicRequests: () => musicRequests };
 }
 
@@ -114,7 +114,7 @@ describe('page start-up and frame loop', () => {
   it('draws the occlusion noise and kernel at their place in the seeded sequence', async () => {
     // Every three.js object made before the pass takes four values for its
     // identifier: a change in what start-up creates would shift them.
-    // Read at the pass's first draw, which comes after start-up.
+    // Read from the pass when the page hands over the built show.
     await expect.poll(async () => (await show.probe()).ssao !== null, { timeout: 170_000, interval: 100 }).toBe(true);
     const { ssao } = await show.probe();
     expect(ssao?.noise).toEqual(ssaoDraws.noise);

@@ -6,9 +6,9 @@
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { CaptureManifest } from '../../../tools/capture/cli';
-import { encodePng } from '../../../tools/capture/png';
-import { ShowCapture, type CapturedFrame } from '../../../tools/capture/showCapture';
+import type { CaptureManifest } from '../../../harness/captureManifest';
+import { encodePng } from '../../../harness/png';
+import { ShowCapture, type CapturedFrame } from '../../../harness/showCapture';
 import {
   coverage,
   differenceImage,

@@ -3,7 +3,7 @@
 // signal-to-noise ratio against a reference picture.
 
 import { execFileSync } from 'node:child_process';
-import type { CapturedFrame, TextPlacement } from '../../../tools/capture/showCapture';
+import type { CapturedFrame, TextPlacement } from '../../../harness/showCapture';
 
 export interface Rect {
   left: number;

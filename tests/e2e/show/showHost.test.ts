@@ -9,11 +9,12 @@ import { mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promis
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { consoleText, HostProcess, screenSize, velvorWindowGeometry, xdotool } from '../host/hostProcess';
-import { isWebProcess, processTree } from '../host/processTree';
-import { COMPARE_RATE, type InStep, MusicWatch, SEEK_EVENT, SPEEDS } from './musicInStep';
-import { silentRuns } from './musicLocator';
-import { type Recording, SoundServer } from './soundServer';
+import { consoleText, HostProcess, screenSize, velvorWindowGeometry, xdotool } from '../../../harness/hostProcess';
+import { COMPARE_RATE, type InStep, MusicWatch, SPEEDS } from '../../../harness/musicInStep';
+import { silentRuns } from '../../../harness/musicLocator';
+import { isWebProcess, processTree } from '../../../harness/processTree';
+import { FIRST_FRAME_LINE } from '../../../harness/showFacts';
+import { type Recording, SoundServer } from '../../../harness/soundServer';
 
 /** Start-up messages in the order in which start-up writes them, ending with the first frame. */
 const START_UP_ORDER = [
@@ -24,7 +25,7 @@ const START_UP_ORDER = [
   'irradiance map ',
   'prefilter map ',
   'brdf lut ',
-  SEEK_EVENT,
+  FIRST_FRAME_LINE,
 ];
 const FIRST_FRAME_TIMEOUT = 600_000;
 /** The largest gap between the heard music and the clock, in seconds (a listener notices 0.045 early, 0.125 late). */
@@ -133,8 +134,8 @@ beforeAll(async () => {
   await writeFile(join(logDir, 'config', 'user-dirs.dirs'), `XDG_PICTURES_DIR="${join(logDir, 'pictures')}"\n`);
   host = new HostProcess('velvor', { env: { ...sound.env, XDG_CACHE_HOME: logDir, XDG_CONFIG_HOME: join(logDir, 'config') } });
   watch = new MusicWatch(host, recording);
-  await host.waitForLine((line) => consoleText(line) === SEEK_EVENT || line.startsWith('[page error]'), FIRST_FRAME_TIMEOUT);
-  firstFrameLine = consoleLines().indexOf(SEEK_EVENT);
+  await host.waitForLine((line) => consoleText(line) === FIRST_FRAME_LINE || line.startsWith('[page error]'), FIRST_FRAME_TIMEOUT);
+  firstFrameLine = consoleLines().indexOf(FIRST_FRAME_LINE);
 }, FIRST_FRAME_TIMEOUT + 10_000);
 
 afterAll(async () => {
@@ -217,7 +218,7 @@ describe('the show in its window', () => {
     const before = await copyPose();
     const from = host.lines.length;
     xdotool('key', 'space');
-    await host.waitForLine((line) => consoleText(line) === SEEK_EVENT, 20_000, from);
+    await host.waitForLine((line) => consoleText(line) === FIRST_FRAME_LINE, 20_000, from);
     const restartSeen = Date.now();
     await sleep(1000);
     const after = await copyPose();

@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { cutPcm, decodeToPcm, SAMPLE_RATE } from '../../../tools/video/music';
-import { repoRoot } from '../host/hostProcess';
+import { repoRoot } from '../../../harness/paths';
 
 const WIDTH = 64;
 const HEIGHT = 36;

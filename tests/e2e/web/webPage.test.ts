@@ -3,17 +3,15 @@
 // the show from it and draws frames with picture in them, with no page
 // error and no failed request.
 
-import { createServer, type Server } from 'node:http';
-import { readFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
-import type { AddressInfo } from 'node:net';
-import { extname, join, normalize, resolve } from 'node:path';
+import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, type TestBrowser } from '../playback/browser';
+import { launchBrowser, type TestBrowser } from '../../../harness/browser';
+import { serveFolders, type StaticServer } from '../../../harness/staticServer';
+import type { DrivenShow, ShowMoves } from '../../../page/show/showDriver';
 
 const webDir = resolve(process.env.VELVOR_BUILD_DIR ?? 'build', 'web');
 const prefix = '/a/sub/path/';
-const types: Record<string, string> = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.mp3': 'audio/mpeg' };
 
 interface Drawn {
   frames: number;
@@ -23,11 +21,10 @@ interface Drawn {
 
 /** Runs in the page before its script: counts the frames the page draws and samples the canvas. */
 function watchFrames(): void {
-  type Show = { renderer: { getContext(): WebGL2RenderingContext }; renderFrame(): void; tick(): void };
   const drawn: Drawn = { frames: 0, middle: [] };
   const page = window as unknown as Record<string, unknown>;
   page.__drawn = drawn;
-  page.showDriver = (show: Show, realTime: (show: Show) => void) =>
+  page.showDriver = (show: DrivenShow, realTime: (moves: ShowMoves) => void) =>
     realTime({
       renderer: show.renderer,
       tick: () => show.tick(),
@@ -46,34 +43,21 @@ function watchFrames(): void {
 }
 
 describe.skipIf(!existsSync(join(webDir, 'index.html')))('the web page of make web', () => {
-  let server: Server;
+  let server: StaticServer;
   let url: string;
   let browser: TestBrowser;
   const requests: string[] = [];
   const failures: string[] = [];
 
   beforeAll(async () => {
-    server = createServer((request, response) => {
-      const path = decodeURIComponent(new URL(request.url ?? '/', 'http://localhost').pathname);
-      requests.push(path);
-      const file = normalize(join(webDir, path.slice(prefix.length) || 'index.html'));
-      if (!path.startsWith(prefix) || !file.startsWith(webDir)) {
-        response.writeHead(404).end();
-        return;
-      }
-      readFile(file).then(
-        (body) => response.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream' }).end(body),
-        () => response.writeHead(404).end(),
-      );
-    });
-    await new Promise<void>((done) => server.listen(0, '127.0.0.1', done));
-    url = `http://127.0.0.1:${(server.address() as AddressInfo).port}${prefix}`;
+    server = await serveFolders({ [prefix]: webDir }, (path) => requests.push(path));
+    url = `${server.origin}${prefix}`;
     browser = await launchBrowser({ width: 160, height: 100 });
   });
 
   afterAll(async () => {
     await browser?.close();
-    await new Promise<void>((done) => server?.close(() => done()));
+    await server?.close();
   });
 
   it('starts the show and draws frames with picture, with no page error and no failed request', async () => {

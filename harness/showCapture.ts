@@ -3,17 +3,18 @@
 // that only the capture moves, and the capture calls the frame callback and
 // the update ticker itself. A frame at show time t is then the same on every
 // run: the playback clock reads exactly t, and the world has had one update
-// per 4 ms of show time, as the ticker gives it in a real browser.
+// per 4 ms of show time, as the ticker gives it in a real browser. The
+// capture reads the show through the probe, which holds what the page hands
+// its driver.
 
 import type { Page } from 'playwright-core';
-import { launchBrowser, type TestBrowser } from '../../tests/e2e/playback/browser';
-import { installCaptureHooks, type CaptureHooks, type HookedObject } from './pageHooks';
-import { buildPage, servePage, type PageBuild, type PageBuildOptions, type PageServer } from './pageServer';
+import type { Text } from 'troika-three-text';
+import { launchBrowser, type TestBrowser } from './browser';
+import { buildPage, type PageBuild, type PageBuildOptions } from './pageBuild';
+import { addProbe, type ProbeWindow } from './pageProbe';
+import { SHOW_DURATION, TICKER_STEP } from './showFacts';
+import { serveFolders, type StaticServer } from './staticServer';
 
-/** Show seconds per update-ticker call: the ticker fires every 4 ms of real time. */
-export const TICKER_PERIOD = 0.004;
-/** The show's length; a frame at or past it would restart the show. */
-export const SHOW_DURATION = 60;
 /** Wall-clock instant of the first frame on the fake clock (any fixed value serves). */
 const FIRST_FRAME_AT = Date.UTC(2024, 0, 1);
 /** Show time between the frame before a captured one and the captured one: one display refresh. */
@@ -69,9 +70,6 @@ export interface FrameOptions {
 /** Beyond the camera's far plane (10000): only the sky marking lies there. */
 const SKY_DEPTH = -10001;
 
-/** The page's window with the capture's hooks. */
-export type PageWindow = Window & { __velvorCapture: CaptureHooks };
-
 export class ShowCapture {
   /** Console texts of the page, in order; page errors as "[page error] <text>". */
   readonly console: string[] = [];
@@ -100,7 +98,7 @@ export class ShowCapture {
   private constructor(
     readonly page: Page,
     private readonly browser: TestBrowser,
-    private readonly server: PageServer,
+    private readonly server: StaticServer,
     private readonly pageBuild: PageBuild | null,
     private readonly log: (message: string) => void,
   ) {}
@@ -108,7 +106,7 @@ export class ShowCapture {
   static async open(options: ShowCaptureOptions): Promise<ShowCapture> {
     const log = options.log ?? (() => {});
     const pageBuild = options.pageDir ? null : await buildPage(options.build);
-    const server = await servePage(options.pageDir ?? pageBuild!.dir);
+    const server = await serveFolders({ '/': options.pageDir ?? pageBuild!.dir });
     const browser = await launchBrowser({ width: options.width, height: options.height });
     const page = await browser.context.newPage();
     const capture = new ShowCapture(page, browser, server, pageBuild, log);
@@ -131,18 +129,19 @@ export class ShowCapture {
       this.errors.push(String(error));
       this.console.push(`[page error] ${String(error)}`);
     });
-    await page.addInitScript(installCaptureHooks);
+    // The probe keeps the built show and moves nothing: the capture moves it.
+    await addProbe(page, { drive: 'held' });
 
     const loadStart = Date.now();
     this.log('loading the show');
     // Loading counts against the start-up allowance: on a busy machine the page may take minutes to load.
-    await page.goto(this.server.url, { timeout: startupTimeout });
-    await this.waitFor(() => (window as unknown as PageWindow).__velvorCapture.renderFrame !== null, startupTimeout, 'start-up');
+    await page.goto(`${this.server.origin}/`, { timeout: startupTimeout });
+    await this.waitFor(() => (window as unknown as ProbeWindow).__velvorProbe.show !== null, startupTimeout, 'start-up');
     this.startupMs = Date.now() - loadStart;
     this.log(`start-up done in ${(this.startupMs / 1000).toFixed(1)} s`);
     const described = await page.evaluate(async () => {
-      const hooks = (window as unknown as PageWindow).__velvorCapture;
-      const gl = hooks.renderer!.getContext();
+      const show = (window as unknown as ProbeWindow).__velvorProbe.show!;
+      const gl = show.renderer.getContext() as WebGL2RenderingContext;
       const info = gl.getExtension('WEBGL_debug_renderer_info');
       // The user-agent text gives only the major version; the client hints give all of it.
       type Hints = { getHighEntropyValues(keys: string[]): Promise<{ fullVersionList?: { brand: string; version: string }[] }> };
@@ -150,7 +149,7 @@ export class ShowCapture {
       const brands = (await hints?.getHighEntropyValues(['fullVersionList']))?.fullVersionList ?? [];
       const chromium = brands.find((b) => /chrom/i.test(b.brand));
       return {
-        randomDraws: hooks.randomDraws,
+        randomDraws: show.randomDraws,
         browser: chromium ? `${chromium.brand} ${chromium.version}` : navigator.userAgent,
         webgl: String(info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : gl.getParameter(gl.RENDERER)),
       };
@@ -166,8 +165,8 @@ export class ShowCapture {
     await this.renderAt(0);
     this.firstFrameMs = Date.now() - loadStart;
     this.occlusionKernel = await page.evaluate(() => {
-      const renderer = (window as unknown as PageWindow).__velvorCapture.renderer!;
-      const gl = renderer.getContext();
+      const { renderer } = (window as unknown as ProbeWindow).__velvorProbe.show!;
+      const gl = renderer.getContext() as WebGL2RenderingContext;
       const program = renderer.info.programs?.find((p) => p.name === 'ssaoMaterial')?.program;
       const kernel: number[] = [];
       for (let i = 0; program; i++) {
@@ -179,8 +178,8 @@ export class ShowCapture {
     });
     await this.waitFor(
       () => {
-        const hooks = (window as unknown as PageWindow).__velvorCapture;
-        const texts = hooks.scenes.flatMap((scene) => scene.children).filter((node) => typeof node.text === 'string');
+        const { scenes } = (window as unknown as ProbeWindow).__velvorProbe.show!;
+        const texts = scenes.texts.children.filter((node) => typeof (node as Text).text === 'string') as Text[];
         return texts.length > 0 && texts.every((text) => text.textRenderInfo);
       },
       120_000,
@@ -210,18 +209,18 @@ export class ShowCapture {
   /** Sets the wall clock to show time `time` and runs the frame callback once. */
   private async renderAt(time: number): Promise<void> {
     await this.setShowTime(time);
-    await this.page.evaluate(() => (window as unknown as PageWindow).__velvorCapture.renderFrame!());
+    await this.page.evaluate(() => (window as unknown as ProbeWindow).__velvorProbe.show!.renderFrame());
   }
 
   /** Runs the update ticker until the world has had one update per ticker period up to `time`. */
   async updateTo(time: number): Promise<void> {
-    const wanted = Math.round(time / TICKER_PERIOD);
+    const wanted = Math.round(time / TICKER_STEP);
     while (this.updates < wanted) {
       const batch = Math.min(wanted - this.updates, 2500);
       await this.page.evaluate((count) => {
-        const tick = (window as unknown as PageWindow).__velvorCapture.tick;
-        if (!tick) throw new Error('the page has no update ticker');
-        for (let i = 0; i < count; i++) tick();
+        const show = (window as unknown as ProbeWindow).__velvorProbe.show;
+        if (!show) throw new Error('the page has no update ticker');
+        for (let i = 0; i < count; i++) show.tick();
       }, batch);
       this.updates += batch;
     }
@@ -238,21 +237,21 @@ export class ShowCapture {
     const showTexts = options.texts ?? true;
     this.log(`frame at ${time} s${showTexts ? '' : ' without the texts'}`);
     await this.page.evaluate((visible) => {
-      const hooks = (window as unknown as PageWindow).__velvorCapture;
-      for (const node of hooks.scenes.flatMap((scene) => scene.children)) {
-        if (typeof node.text === 'string') node.visible = visible;
+      const { scenes } = (window as unknown as ProbeWindow).__velvorProbe.show!;
+      for (const node of scenes.texts.children) {
+        if (typeof (node as Text).text === 'string') node.visible = visible;
       }
     }, showTexts);
     await this.updateTo(time);
     await this.renderAt(Math.max(0, time - PREVIOUS_FRAME_GAP));
     await this.setShowTime(time);
     const frame = await this.page.evaluate(({ withSkyMask, skyDepth }) => {
-      const hooks = (window as unknown as PageWindow).__velvorCapture;
-      hooks.renderFrame!();
+      const show = (window as unknown as ProbeWindow).__velvorProbe.show!;
+      show.renderFrame();
       // Read in the same task as the drawing: the canvas keeps no copy.
-      const renderer = hooks.renderer!;
+      const { renderer } = show;
       renderer.setRenderTarget(null);
-      const gl = renderer.getContext();
+      const gl = renderer.getContext() as WebGL2RenderingContext;
       const width = gl.drawingBufferWidth;
       const height = gl.drawingBufferHeight;
       const pixels = new Uint8Array(width * height * 4);
@@ -265,10 +264,9 @@ export class ShowCapture {
       }
       let sky: number[] | null = null;
       if (withSkyMask) {
-        if (!hooks.gBuffer) throw new Error('the renderer drew into no geometry buffer');
         // Attachment 2 holds the view-space position; the sky marking lies beyond the far plane.
         const positions = new Float32Array(width * height * 4);
-        renderer.setRenderTarget(hooks.gBuffer);
+        renderer.setRenderTarget(show.gBuffer);
         gl.readBuffer(gl.COLOR_ATTACHMENT2);
         gl.readPixels(0, 0, width, height, gl.RGBA, gl.FLOAT, positions);
         gl.readBuffer(gl.COLOR_ATTACHMENT0);
@@ -278,15 +276,12 @@ export class ShowCapture {
           for (let x = 0; x < width; x++) sky.push(positions[(y * width + x) * 4 + 2] < skyDepth ? 1 : 0);
         }
       }
-      const texts = hooks.scenes
-        .flatMap((scene) => scene.children)
-        .filter((node: HookedObject) => typeof node.text === 'string')
-        .map((node: HookedObject) => ({
-          text: node.text as string,
-          x: node.position.x,
-          y: node.position.y,
-          blockBounds: [...(node.textRenderInfo?.blockBounds ?? [0, 0, 0, 0])] as [number, number, number, number],
-        }));
+      const texts = (show.scenes.texts.children.filter((node) => typeof (node as Text).text === 'string') as Text[]).map((node) => ({
+        text: node.text,
+        x: node.position.x,
+        y: node.position.y,
+        blockBounds: [...(node.textRenderInfo?.blockBounds ?? [0, 0, 0, 0])] as [number, number, number, number],
+      }));
       return { width, height, rgba: btoa(binary), texts, sky };
     }, { withSkyMask: options.skyMask ?? false, skyDepth: SKY_DEPTH });
     const { sky, ...rest } = frame;

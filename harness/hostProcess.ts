@@ -1,8 +1,6 @@
 import { type ChildProcess, execFileSync, spawn } from 'node:child_process';
 import path from 'node:path';
-
-export const repoRoot = path.resolve(import.meta.dirname, '../../..');
-export const buildDir = process.env.VELVOR_BUILD_DIR ?? path.join(repoRoot, 'build');
+import { buildDir } from './paths';
 
 export interface HostOptions {
   /** argv[0] as the program sees it (the executable's path by default). */

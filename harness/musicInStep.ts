@@ -3,12 +3,11 @@
 // follows from the console line of its latest seek to 0.
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
-import { consoleText, type HostProcess, repoRoot } from '../host/hostProcess';
+import { consoleText, type HostProcess } from './hostProcess';
 import { MusicLocator, silentRuns } from './musicLocator';
+import { repoRoot } from './paths';
+import { FIRST_FRAME_LINE } from './showFacts';
 import type { Recording } from './soundServer';
-
-/** The console line of the seek to 0 that the first frame (and each restart) causes. */
-export const SEEK_EVENT = 'CustomEvent {"type":"seek","detail":{"time":0}}';
 /** Rate at which the music is compared: plenty for a match to a fraction of a millisecond. */
 export const COMPARE_RATE = 11025;
 /** Length of the piece of recording located at each moment. */
@@ -49,7 +48,7 @@ export class MusicWatch {
 
   /** Wall-clock times (ms) at which the clock was seeked to 0, as the host wrote them. */
   seeks(): number[] {
-    return this.host.lines.flatMap((line, i) => (consoleText(line) === SEEK_EVENT ? [this.host.lineTimes[i]] : []));
+    return this.host.lines.flatMap((line, i) => (consoleText(line) === FIRST_FRAME_LINE ? [this.host.lineTimes[i]] : []));
   }
 
   /** The clock's time at wall-clock time `at`, from the latest seek to 0 before it. */

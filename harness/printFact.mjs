@@ -1,0 +1,5 @@
+#!/usr/bin/env node
+// Entry of printFact.ts.
+import { runMain } from './runMain.mjs';
+
+await runMain(new URL('./printFact.ts', import.meta.url));

@@ -7,8 +7,9 @@
 import { execFile } from 'node:child_process';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { buildDir, HostProcess } from '../tests/e2e/host/hostProcess';
-import { SEEK_EVENT } from '../tests/e2e/show/musicInStep';
+import { HostProcess } from '../harness/hostProcess';
+import { buildDir } from '../harness/paths';
+import { FIRST_FRAME_LINE } from '../harness/showFacts';
 
 const run = promisify(execFile);
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -21,7 +22,7 @@ async function framesPerSecond(scale: number): Promise<number> {
   const args = scale === 1 ? [] : [`--scale=${scale}`];
   const host = new HostProcess('velvor', { args: ['--mute', ...args] });
   try {
-    await host.waitForLine((line) => line.includes(SEEK_EVENT), 120_000);
+    await host.waitForLine((line) => line.includes(FIRST_FRAME_LINE), 120_000);
     await sleep(SETTLE_S * 1000);
     const { stdout } = await run(path.join(buildDir, 'bench/screen-changes'), [String(SPAN_S)]);
     const [changes, seconds] = stdout.trim().split(' ').map(Number);

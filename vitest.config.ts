@@ -22,7 +22,7 @@ export default defineConfig({
       {
         test: {
           name: 'unit',
-          include: ['page/**/*.test.ts', 'tools/**/*.test.ts', 'harness/**/*.test.ts', 'tests/host/**/*.test.ts', 'tests/package/**/*.test.ts'],
+          include: ['page/**/*.test.ts', 'tools/**/*.test.ts', 'harness/**/*.test.ts', 'tests/host/**/*.test.ts', 'tests/package/**/*.test.ts', 'bench/**/*.test.ts'],
           environment: 'node',
           benchmark: { include: ['bench/**/*.bench.ts'] },
         },

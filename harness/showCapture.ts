@@ -120,26 +120,44 @@ export class ShowCapture {
   }
 
   private async start(startupTimeout: number): Promise<void> {
-    const { page } = this;
-    page.on('console', (message) => {
+    this.listenToPage();
+    // The probe keeps the built show and moves nothing: the capture moves it.
+    await addProbe(this.page, { drive: 'held' });
+    const loadStart = Date.now();
+    await this.load(startupTimeout);
+    this.startupMs = Date.now() - loadStart;
+    this.log(`start-up done in ${(this.startupMs / 1000).toFixed(1)} s`);
+    await this.describe();
+    await this.holdTime();
+    // The first frame starts the playback clock at FIRST_FRAME_AT and lays out the texts.
+    await this.renderAt(0);
+    this.firstFrameMs = Date.now() - loadStart;
+    this.occlusionKernel = await this.readOcclusionKernel();
+    await this.waitForTextLayout();
+  }
+
+  private listenToPage(): void {
+    this.page.on('console', (message) => {
       this.console.push(message.text());
       this.log(`console: ${message.text()}`);
     });
-    page.on('pageerror', (error) => {
+    this.page.on('pageerror', (error) => {
       this.errors.push(String(error));
       this.console.push(`[page error] ${String(error)}`);
     });
-    // The probe keeps the built show and moves nothing: the capture moves it.
-    await addProbe(page, { drive: 'held' });
+  }
 
-    const loadStart = Date.now();
+  /** Loads the page and waits until the show is built and handed to the probe. */
+  private async load(startupTimeout: number): Promise<void> {
     this.log('loading the show');
     // Loading counts against the start-up allowance: on a busy machine the page may take minutes to load.
-    await page.goto(`${this.server.origin}/`, { timeout: startupTimeout });
+    await this.page.goto(`${this.server.origin}/`, { timeout: startupTimeout });
     await this.waitFor(() => (window as unknown as ProbeWindow).__velvorProbe.show !== null, startupTimeout, 'start-up');
-    this.startupMs = Date.now() - loadStart;
-    this.log(`start-up done in ${(this.startupMs / 1000).toFixed(1)} s`);
-    const described = await page.evaluate(async () => {
+  }
+
+  /** The seeded source's draws so far, the browser's full version and the WebGL renderer. */
+  private async describe(): Promise<void> {
+    const described = await this.page.evaluate(async () => {
       const show = (window as unknown as ProbeWindow).__velvorProbe.show!;
       const gl = show.renderer.getContext() as WebGL2RenderingContext;
       const info = gl.getExtension('WEBGL_debug_renderer_info');
@@ -157,14 +175,17 @@ export class ShowCapture {
     this.startupRandomDraws = described.randomDraws;
     this.browserVersion = described.browser;
     this.webglRenderer = described.webgl;
+  }
 
-    // From here on only the capture moves time: timers and the wall clock stand still.
-    await page.clock.install({ time: FIRST_FRAME_AT - 1000 });
-    await page.clock.pauseAt(FIRST_FRAME_AT);
-    // The first frame starts the playback clock at FIRST_FRAME_AT and lays out the texts.
-    await this.renderAt(0);
-    this.firstFrameMs = Date.now() - loadStart;
-    this.occlusionKernel = await page.evaluate(() => {
+  /** From here on only the capture moves time: timers and the wall clock stand still. */
+  private async holdTime(): Promise<void> {
+    await this.page.clock.install({ time: FIRST_FRAME_AT - 1000 });
+    await this.page.clock.pauseAt(FIRST_FRAME_AT);
+  }
+
+  /** The ambient-occlusion kernel as the GPU holds it, read from the program's uniforms. */
+  private readOcclusionKernel(): Promise<number[]> {
+    return this.page.evaluate(() => {
       const { renderer } = (window as unknown as ProbeWindow).__velvorProbe.show!;
       const gl = renderer.getContext() as WebGL2RenderingContext;
       const program = renderer.info.programs?.find((p) => p.name === 'ssaoMaterial')?.program;
@@ -176,7 +197,10 @@ export class ShowCapture {
       }
       return kernel;
     });
-    await this.waitFor(
+  }
+
+  private waitForTextLayout(): Promise<void> {
+    return this.waitFor(
       () => {
         const { scenes } = (window as unknown as ProbeWindow).__velvorProbe.show!;
         const texts = scenes.texts.children.filter((node) => typeof (node as Text).text === 'string') as Text[];
@@ -185,7 +209,7 @@ export class ShowCapture {
       120_000,
       'the texts’ layout',
       // Text layout finishes in timer callbacks of the text library.
-      () => page.clock.runFor(1),
+      () => this.page.clock.runFor(1),
     );
   }
 
@@ -236,16 +260,35 @@ export class ShowCapture {
     if (!(time >= 0 && time < SHOW_DURATION)) throw new Error(`show time ${time} is outside [0, ${SHOW_DURATION})`);
     const showTexts = options.texts ?? true;
     this.log(`frame at ${time} s${showTexts ? '' : ' without the texts'}`);
-    await this.page.evaluate((visible) => {
-      const { scenes } = (window as unknown as ProbeWindow).__velvorProbe.show!;
-      for (const node of scenes.texts.children) {
-        if (typeof (node as Text).text === 'string') node.visible = visible;
-      }
-    }, showTexts);
+    await this.setTextsVisible(showTexts);
     await this.updateTo(time);
     await this.renderAt(Math.max(0, time - PREVIOUS_FRAME_GAP));
     await this.setShowTime(time);
-    const frame = await this.page.evaluate(({ withSkyMask, skyDepth }) => {
+    const { width, height, rgba } = await this.drawAndRead();
+    const skyMask = options.skyMask ? await this.readSkyMask() : undefined;
+    return {
+      width,
+      height,
+      rgba,
+      texts: await this.readTexts(),
+      time,
+      updates: this.updates,
+      ...(skyMask ? { skyMask } : {}),
+    };
+  }
+
+  private async setTextsVisible(visible: boolean): Promise<void> {
+    await this.page.evaluate((shown) => {
+      const { scenes } = (window as unknown as ProbeWindow).__velvorProbe.show!;
+      for (const node of scenes.texts.children) {
+        if (typeof (node as Text).text === 'string') node.visible = shown;
+      }
+    }, visible);
+  }
+
+  /** Draws the frame at the current wall clock and reads the canvas, top row first. */
+  private async drawAndRead(): Promise<{ width: number; height: number; rgba: Uint8Array }> {
+    const frame = await this.page.evaluate(() => {
       const show = (window as unknown as ProbeWindow).__velvorProbe.show!;
       show.renderFrame();
       // Read in the same task as the drawing: the canvas keeps no copy.
@@ -262,36 +305,46 @@ export class ShowCapture {
         const row = pixels.subarray(y * stride, (y + 1) * stride);
         for (let i = 0; i < row.length; i += 0x8000) binary += String.fromCharCode(...row.subarray(i, i + 0x8000));
       }
-      let sky: number[] | null = null;
-      if (withSkyMask) {
-        // Attachment 2 holds the view-space position; the sky marking lies beyond the far plane.
-        const positions = new Float32Array(width * height * 4);
-        renderer.setRenderTarget(show.gBuffer);
-        gl.readBuffer(gl.COLOR_ATTACHMENT2);
-        gl.readPixels(0, 0, width, height, gl.RGBA, gl.FLOAT, positions);
-        gl.readBuffer(gl.COLOR_ATTACHMENT0);
-        renderer.setRenderTarget(null);
-        sky = [];
-        for (let y = height - 1; y >= 0; y--) {
-          for (let x = 0; x < width; x++) sky.push(positions[(y * width + x) * 4 + 2] < skyDepth ? 1 : 0);
-        }
+      return { width, height, rgba: btoa(binary) };
+    });
+    return { ...frame, rgba: new Uint8Array(Buffer.from(frame.rgba, 'base64')) };
+  }
+
+  /** Which pixels of the last frame show sky (1), top row first, from the geometry buffer. */
+  private async readSkyMask(): Promise<Uint8Array> {
+    const sky = await this.page.evaluate((skyDepth) => {
+      const show = (window as unknown as ProbeWindow).__velvorProbe.show!;
+      const { renderer } = show;
+      const gl = renderer.getContext() as WebGL2RenderingContext;
+      const width = gl.drawingBufferWidth;
+      const height = gl.drawingBufferHeight;
+      // Attachment 2 holds the view-space position; the sky marking lies beyond the far plane.
+      const positions = new Float32Array(width * height * 4);
+      renderer.setRenderTarget(show.gBuffer);
+      gl.readBuffer(gl.COLOR_ATTACHMENT2);
+      gl.readPixels(0, 0, width, height, gl.RGBA, gl.FLOAT, positions);
+      gl.readBuffer(gl.COLOR_ATTACHMENT0);
+      renderer.setRenderTarget(null);
+      const mask: number[] = [];
+      for (let y = height - 1; y >= 0; y--) {
+        for (let x = 0; x < width; x++) mask.push(positions[(y * width + x) * 4 + 2] < skyDepth ? 1 : 0);
       }
-      const texts = (show.scenes.texts.children.filter((node) => typeof (node as Text).text === 'string') as Text[]).map((node) => ({
+      return mask;
+    }, SKY_DEPTH);
+    return Uint8Array.from(sky);
+  }
+
+  /** Each text of the show with its place and laid-out bounds. */
+  private readTexts(): Promise<CapturedFrame['texts']> {
+    return this.page.evaluate(() => {
+      const show = (window as unknown as ProbeWindow).__velvorProbe.show!;
+      return (show.scenes.texts.children.filter((node) => typeof (node as Text).text === 'string') as Text[]).map((node) => ({
         text: node.text,
         x: node.position.x,
         y: node.position.y,
         blockBounds: [...(node.textRenderInfo?.blockBounds ?? [0, 0, 0, 0])] as [number, number, number, number],
       }));
-      return { width, height, rgba: btoa(binary), texts, sky };
-    }, { withSkyMask: options.skyMask ?? false, skyDepth: SKY_DEPTH });
-    const { sky, ...rest } = frame;
-    return {
-      ...rest,
-      time,
-      rgba: new Uint8Array(Buffer.from(frame.rgba, 'base64')),
-      updates: this.updates,
-      ...(sky ? { skyMask: Uint8Array.from(sky) } : {}),
-    };
+    });
   }
 
   async close(): Promise<void> {

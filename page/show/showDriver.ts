@@ -17,6 +17,8 @@ export interface DrivenShow {
   tick(): void;
   /** The music as the listener hears it. */
   readonly music: MusicView;
+  /** The playback clock: paused until the first frame starts it. */
+  readonly clock: { readonly currentTime: number; readonly paused: boolean };
 }
 
 /**

@@ -1,16 +1,17 @@
 // The page's start-up around the show: the seeded random source, the keys,
 // the music, the update ticker, the frame loop and the window's size.
 import { Vector2 } from 'three';
-import { exitProgram, saveScreenshot } from '../hostCommands';
+import { exitProgram, inHost, saveScreenshot } from '../hostCommands';
 import { SeededRandom } from '../city/seededRandom';
 import { cameraPoseText } from '../playback/cameraPath';
 import { showTimeline } from '../playback/showTimeline';
 import type { FrameTimings } from '../render/pipelinePass';
+import { ClickToStart, startWhenAllowed } from './clickToStart';
 import { createShow } from './createShow';
 import { LoadingLine } from './loadingLine';
 import { Screenshots } from './screenshots';
 import { FrameReadout } from './frameReadout';
-import { driveInRealTime, type ShowDriver } from './showDriver';
+import { driveInRealTime, type DrivenShow, type ShowDriver } from './showDriver';
 import { ShowMusic } from './showMusic';
 import { ViewerControls } from './viewerControls';
 import { drawingSize, viewerOptions } from './viewerOptions';
@@ -81,7 +82,7 @@ export async function startShowPage(canvas: HTMLCanvasElement, options: ShowPage
   // Update ticker and frame loop.
   const readout = new FrameReadout(document.body);
   const drawnPixels = new Vector2();
-  const driven = {
+  const driven: DrivenShow = {
     renderer: show.renderer,
     renderFrame: () => {
       if (show.held) return;
@@ -91,9 +92,17 @@ export async function startShowPage(canvas: HTMLCanvasElement, options: ShowPage
     },
     tick: () => show.tick(),
     music,
+    clock: showTimeline,
   };
-  if (options.driver) options.driver(driven, driveInRealTime);
-  else driveInRealTime(driven);
+  // In real time the first frame starts the clock. A browser that will not
+  // start the music without a gesture gets a click first, so that picture and
+  // music start together; the host starts at once. A driver that moves the
+  // show itself (the capture) never asks.
+  const host = inHost();
+  const realTime = (shown: DrivenShow) =>
+    void startWhenAllowed(music.context, host, () => driveInRealTime(shown), () => new ClickToStart(document.body));
+  if (options.driver) options.driver(driven, realTime);
+  else realTime(driven);
 
   // Pause, mute, the frame-time readout and screenshots.
   const screenshots = new Screenshots(show.world.frame, readout, () => show.redraw(), saveScreenshot);

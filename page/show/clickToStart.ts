@@ -1,0 +1,91 @@
+// Where a browser refuses to start audio without a gesture, the show waits
+// on its first frame under a small "click to start" and starts picture and
+// music together on the click. The host plays without a gesture: there the
+// show starts at once, without asking the audio context anything.
+
+/** What the decision needs of the music's audio context. */
+export interface StartableAudio {
+  readonly state: string;
+  resume(): Promise<void>;
+}
+
+/** What asks the viewer for the click. */
+export interface StartPrompt {
+  /** `handler` runs on the viewer's click. */
+  onClick(handler: () => void): void;
+  remove(): void;
+}
+
+/** How long a browser is given to resume the music on its own before the page asks for a click, ms. */
+export const RESUME_WAIT_MS = 300;
+
+export const CLICK_TO_START_TEXT = 'click to start';
+
+const waitFor = (promise: Promise<unknown>, ms: number): Promise<unknown> =>
+  Promise.race([promise.catch(() => {}), new Promise((resolve) => setTimeout(resolve, ms))]);
+
+/**
+ * Calls `start` (which starts the playback clock) once the music can play
+ * with it: at once in the host and where the audio context runs; otherwise
+ * after resume() has been tried, and if the context still does not run, on
+ * the click of the prompt that `ask` shows. The click resumes the context
+ * first, so that the music is ready when the clock starts.
+ */
+export function startWhenAllowed(
+  audio: StartableAudio,
+  inHost: boolean,
+  start: () => void,
+  ask: () => StartPrompt,
+  waitMs = RESUME_WAIT_MS,
+): Promise<void> {
+  if (inHost || audio.state === 'running') {
+    start();
+    return Promise.resolve();
+  }
+  return startAfterGesture(audio, start, ask, waitMs);
+}
+
+async function startAfterGesture(audio: StartableAudio, start: () => void, ask: () => StartPrompt, waitMs: number): Promise<void> {
+  await waitFor(audio.resume(), waitMs);
+  if (audio.state !== 'running') {
+    const prompt = ask();
+    // resume() within the click's own handler: that click is the gesture the
+    // browser waits for. A context that still does not run then does not
+    // hold back the picture; the music joins the clock once it runs.
+    await new Promise((clicked) =>
+      prompt.onClick(() => {
+        const resumed = waitFor(audio.resume(), waitMs);
+        prompt.remove();
+        clicked(resumed);
+      }),
+    );
+  }
+  start();
+}
+
+/** The prompt on the page: a quiet line in the middle; a click anywhere on the page counts. */
+export class ClickToStart implements StartPrompt {
+  private readonly element: HTMLDivElement;
+  private readonly listeners: Array<() => void> = [];
+
+  constructor(parent: HTMLElement) {
+    this.element = document.createElement('div');
+    this.element.className = 'click-to-start';
+    this.element.textContent = CLICK_TO_START_TEXT;
+    parent.append(this.element);
+    window.addEventListener('click', this.clicked);
+  }
+
+  onClick(handler: () => void): void {
+    this.listeners.push(handler);
+  }
+
+  remove(): void {
+    window.removeEventListener('click', this.clicked);
+    this.element.remove();
+  }
+
+  private readonly clicked = (): void => {
+    for (const handler of this.listeners) handler();
+  };
+}

@@ -52,12 +52,13 @@ class FakePrompt implements StartPrompt {
   }
 }
 
-function setUp(audio: FakeAudio, inHost: boolean) {
+/** `policy`: what the browser says of audio contexts, undefined where it says nothing. */
+function setUp(audio: FakeAudio, inHost: boolean, policy?: string) {
   const prompts: FakePrompt[] = [];
   const started: string[] = [];
   const done = startWhenAllowed(
     audio,
-    inHost,
+    { inHost, autoplayPolicy: () => policy },
     () => started.push(audio.state),
     () => {
       prompts.push(new FakePrompt(audio));
@@ -96,11 +97,26 @@ describe('startWhenAllowed', () => {
     expect(prompts).toEqual([]);
   });
 
-  it.each<Answer>(['stays pending', 'rejects', 'resolves suspended'])(
-    'where resume() %s without a gesture, asks for a click and starts with the music running after it',
-    async (answer) => {
+  it('starts without a click where the browser allows the music but its context does not run', async () => {
+    const audio = new FakeAudio('suspended', 'stays pending', false);
+    const { prompts, started, done } = setUp(audio, false, 'allowed');
+    await vi.advanceTimersByTimeAsync(RESUME_WAIT_MS);
+    await done;
+    expect(started).toEqual(['suspended']);
+    expect(prompts).toEqual([]);
+  });
+
+  it.each<{ answer: Answer; policy?: string }>([
+    { answer: 'stays pending' },
+    { answer: 'rejects' },
+    { answer: 'resolves suspended' },
+    { answer: 'stays pending', policy: 'disallowed' },
+    { answer: 'resolves suspended', policy: 'allowed-muted' },
+  ])(
+    'where resume() $answer without a gesture (policy $policy), asks for a click and starts with the music running after it',
+    async ({ answer, policy }) => {
       const audio = new FakeAudio('suspended', answer);
-      const { prompts, started, done } = setUp(audio, false);
+      const { prompts, started, done } = setUp(audio, false, policy);
       await vi.advanceTimersByTimeAsync(RESUME_WAIT_MS * 4);
       expect(prompts).toHaveLength(1);
       expect(started).toEqual([]);

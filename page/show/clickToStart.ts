@@ -9,6 +9,14 @@ export interface StartableAudio {
   resume(): Promise<void>;
 }
 
+/** Where the page plays. */
+export interface Surroundings {
+  /** In the host, playback needs no gesture. */
+  inHost: boolean;
+  /** What a browser says of audio contexts that start without a gesture (`navigator.getAutoplayPolicy`), where it says it. */
+  autoplayPolicy(): string | undefined;
+}
+
 /** What asks the viewer for the click. */
 export interface StartPrompt {
   /** `handler` runs on the viewer's click. */
@@ -27,27 +35,35 @@ const waitFor = (promise: Promise<unknown>, ms: number): Promise<unknown> =>
 /**
  * Calls `start` (which starts the playback clock) once the music can play
  * with it: at once in the host and where the audio context runs; otherwise
- * after resume() has been tried, and if the context still does not run, on
- * the click of the prompt that `ask` shows. The click resumes the context
- * first, so that the music is ready when the clock starts.
+ * after resume() has been tried, and if the context still does not run for
+ * want of a gesture, on the click of the prompt that `ask` shows. The click
+ * resumes the context first, so that the music is ready when the clock
+ * starts. A context that does not run although the browser allows it (no
+ * sound device) needs no click: the music joins the clock once it runs.
  */
 export function startWhenAllowed(
   audio: StartableAudio,
-  inHost: boolean,
+  where: Surroundings,
   start: () => void,
   ask: () => StartPrompt,
   waitMs = RESUME_WAIT_MS,
 ): Promise<void> {
-  if (inHost || audio.state === 'running') {
+  if (where.inHost || audio.state === 'running') {
     start();
     return Promise.resolve();
   }
-  return startAfterGesture(audio, start, ask, waitMs);
+  return startAfterGesture(audio, where, start, ask, waitMs);
 }
 
-async function startAfterGesture(audio: StartableAudio, start: () => void, ask: () => StartPrompt, waitMs: number): Promise<void> {
+async function startAfterGesture(
+  audio: StartableAudio,
+  where: Surroundings,
+  start: () => void,
+  ask: () => StartPrompt,
+  waitMs: number,
+): Promise<void> {
   await waitFor(audio.resume(), waitMs);
-  if (audio.state !== 'running') {
+  if (audio.state !== 'running' && where.autoplayPolicy() !== 'allowed') {
     const prompt = ask();
     // resume() within the click's own handler: that click is the gesture the
     // browser waits for. A context that still does not run then does not

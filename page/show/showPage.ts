@@ -19,6 +19,9 @@ import { drawingSize, viewerOptions } from './viewerOptions';
 /** How long the first frame waits for the music, ms. */
 const MUSIC_WAIT_MS = 5000;
 
+/** Firefox tells whether a page may start audio on its own; not every browser does. */
+type AutoplayPolicyNavigator = { getAutoplayPolicy?(type: 'audiocontext'): string };
+
 export interface ShowPageOptions {
   /** Where the passes' run times go (the benchmark build keeps its own); the page's record when not given. */
   timings?: FrameTimings;
@@ -98,9 +101,9 @@ export async function startShowPage(canvas: HTMLCanvasElement, options: ShowPage
   // start the music without a gesture gets a click first, so that picture and
   // music start together; the host starts at once. A driver that moves the
   // show itself (the capture) never asks.
-  const host = inHost();
+  const where = { inHost: inHost(), autoplayPolicy: () => (navigator as AutoplayPolicyNavigator).getAutoplayPolicy?.('audiocontext') };
   const realTime = (shown: DrivenShow) =>
-    void startWhenAllowed(music.context, host, () => driveInRealTime(shown), () => new ClickToStart(document.body));
+    void startWhenAllowed(music.context, where, () => driveInRealTime(shown), () => new ClickToStart(document.body));
   if (options.driver) options.driver(driven, realTime);
   else realTime(driven);
 

@@ -28,7 +28,8 @@ suite "page start-up tests (chromium)" npx vitest run --config tests/e2e/playbac
 suite "host end-to-end tests (xvfb)" \
   xvfb-run -a -s "-screen 0 480x270x24" npx vitest run --config tests/e2e/vitest.host.config.ts
 suite "show picture checks (chromium)" npx vitest run --config tests/e2e/show/vitest.config.ts pictures
-suite "web page tests (chromium)" npx vitest run --config tests/e2e/web/vitest.config.ts
+suite "web page tests (chromium, firefox-esr; xvfb)" \
+  xvfb-run -a -s "-screen 0 480x270x24" npx vitest run --config tests/e2e/web/vitest.config.ts
 suite "video tests (chromium, ffmpeg)" npx vitest run --config tests/e2e/video/vitest.config.ts
 suite "show end-to-end tests (xvfb)" \
   xvfb-run -a -s "-screen 0 480x270x24" npx vitest run --config tests/e2e/show/vitest.config.ts showHost

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { RESUME_WAIT_MS, startWhenAllowed, type StartableAudio, type StartPrompt } from './clickToStart';
+import { CLICK_RESUME_WAIT_MS, RESUME_WAIT_MS, startWhenAllowed, type StartableAudio, type StartPrompt } from './clickToStart';
 
 /** How resume() answers without a gesture: as an engine that lets the music play, or as one of the ways engines refuse. */
 type Answer = 'runs' | 'stays pending' | 'rejects' | 'resolves suspended';
@@ -141,7 +141,7 @@ describe('startWhenAllowed', () => {
     const { prompts, started, done } = setUp(audio, false);
     await vi.advanceTimersByTimeAsync(RESUME_WAIT_MS);
     prompts[0].click();
-    await vi.advanceTimersByTimeAsync(RESUME_WAIT_MS - 1);
+    await vi.advanceTimersByTimeAsync(CLICK_RESUME_WAIT_MS - 1);
     expect(started).toEqual([]);
     await vi.advanceTimersByTimeAsync(1);
     await done;

@@ -26,6 +26,8 @@ export interface StartPrompt {
 
 /** How long a browser is given to resume the music on its own before the page asks for a click, ms. */
 export const RESUME_WAIT_MS = 300;
+/** How long the picture waits after the click for the music (opening the sound device takes a while), ms. */
+export const CLICK_RESUME_WAIT_MS = 3000;
 
 export const CLICK_TO_START_TEXT = 'click to start';
 
@@ -46,13 +48,12 @@ export function startWhenAllowed(
   where: Surroundings,
   start: () => void,
   ask: () => StartPrompt,
-  waitMs = RESUME_WAIT_MS,
 ): Promise<void> {
   if (where.inHost || audio.state === 'running') {
     start();
     return Promise.resolve();
   }
-  return startAfterGesture(audio, where, start, ask, waitMs);
+  return startAfterGesture(audio, where, start, ask);
 }
 
 async function startAfterGesture(
@@ -60,9 +61,8 @@ async function startAfterGesture(
   where: Surroundings,
   start: () => void,
   ask: () => StartPrompt,
-  waitMs: number,
 ): Promise<void> {
-  await waitFor(audio.resume(), waitMs);
+  await waitFor(audio.resume(), RESUME_WAIT_MS);
   if (audio.state !== 'running' && where.autoplayPolicy() !== 'allowed') {
     const prompt = ask();
     // resume() within the click's own handler: that click is the gesture the
@@ -70,7 +70,7 @@ async function startAfterGesture(
     // hold back the picture; the music joins the clock once it runs.
     await new Promise((clicked) =>
       prompt.onClick(() => {
-        const resumed = waitFor(audio.resume(), waitMs);
+        const resumed = waitFor(audio.resume(), CLICK_RESUME_WAIT_MS);
         prompt.remove();
         clicked(resumed);
       }),

@@ -23,11 +23,14 @@ const viewport = { width: 160, height: 100 };
 /** The show time of the frame that is checked for picture and music, s. */
 const CHECKED_TIME = 5;
 
-interface CheckedFrame {
-  /** The clock's time when the frame was drawn, s. */
+interface Heard {
+  /** The clock's time right after a frame was drawn, s. */
   time: number;
   /** Seconds into the music of what was heard then; null while nothing was. */
   heard: number | null;
+}
+
+interface CheckedFrame extends Heard {
   /** RGBA of nine texels spread over the canvas. */
   texels: number[][];
 }
@@ -41,6 +44,7 @@ interface Watched {
   /** Every prompt that came. */
   prompts: string[];
   frames: number;
+  first: Heard | null;
   checked: CheckedFrame | null;
 }
 
@@ -48,10 +52,10 @@ const WATCH = 'velvor-watch ';
 
 /**
  * Runs in the page before its script: reports through the console when the
- * show is built, when the prompt comes and goes, each frame drawn, and the
- * first frame at CHECKED_TIME or later with a sample of its picture. The
- * test only listens: a script evaluated by the driver would count as a
- * gesture and let the page start its music.
+ * show is built, when the prompt comes and goes, each frame drawn, the music
+ * heard at the first frame, and the first frame at CHECKED_TIME or later
+ * with a sample of its picture. The test only listens: a script evaluated
+ * by the driver would count as a gesture and let the page start its music.
  */
 function watchShow(checkedTime: number, prefix: string): void {
   type Show = {
@@ -77,12 +81,13 @@ function watchShow(checkedTime: number, prefix: string): void {
       ...show,
       renderFrame() {
         show.renderFrame();
+        // Both read at one instant: reading the picture back waits for the frame to finish.
         const time = show.clock.currentTime;
-        report('frame', ++frames);
+        const heard = show.music.heardPosition();
+        if (++frames === 1) report('first', { time, heard });
+        report('frame', frames);
         if (checked || time < checkedTime) return;
         checked = true;
-        // Both read at one instant: reading the picture back waits for the frame to finish.
-        const heard = show.music.heardPosition();
         const gl = show.renderer.getContext();
         const texels: number[][] = [];
         gl.bindFramebuffer(gl.FRAMEBUFFER, null);
@@ -101,13 +106,14 @@ function watchShow(checkedTime: number, prefix: string): void {
 
 /** Follows the page's reports. */
 function watch(page: Page): Watched {
-  const watched: Watched = { built: false, prompt: null, prompts: [], frames: 0, checked: null };
+  const watched: Watched = { built: false, prompt: null, prompts: [], frames: 0, first: null, checked: null };
   page.on('console', (message) => {
     const text = message.text();
     if (!text.startsWith(WATCH)) return;
     const { what, value } = JSON.parse(text.slice(WATCH.length)) as { what: string; value: unknown };
     if (what === 'built') watched.built = true;
     else if (what === 'frame') watched.frames = value as number;
+    else if (what === 'first') watched.first = value as Heard;
     else if (what === 'checked') watched.checked = value as CheckedFrame;
     else if (what === 'prompt') {
       watched.prompt = value as string | null;
@@ -174,7 +180,7 @@ describe.skipIf(!existsSync(join(webDir, 'index.html')))('the web page of make w
       await page.goto(url);
 
       // Until the show is built and either draws or asks for the click, or a failure shows that it never will.
-      await expect.poll(() => failures.length > 0 || watched.frames > 0 || watched.prompt !== null, { timeout: 300_000, interval: 250 }).toBe(true);
+      await expect.poll(() => failures.length > 0 || watched.frames > 0 || watched.prompt !== null, { timeout: 120_000, interval: 250 }).toBe(true);
       expect(failures).toEqual([]);
       expect(watched.built).toBe(true);
 
@@ -193,13 +199,15 @@ describe.skipIf(!existsSync(join(webDir, 'index.html')))('the web page of make w
 
       await expect.poll(() => failures.length > 0 || watched.checked !== null, { timeout: 120_000, interval: 250 }).toBe(true);
       expect(failures).toEqual([]);
-      const checked = watched.checked!;
+      // The music started with the picture, where the clock is. (Later, with
+      // frames a second apart on software GL, the sound device may stall
+      // and the music is brought back to the clock: it is only heard.)
+      const { first, checked } = watched;
+      expect(first!.heard).not.toBeNull();
+      expect(Math.abs(first!.heard! - first!.time)).toBeLessThan(0.2);
+      expect(checked!.heard).not.toBeNull();
       // Picture, not a black or cleared canvas: the sunset sky has colour.
-      expect(checked.texels.some(([r, g, b]) => r + g + b > 30)).toBe(true);
-      // The music plays where the clock is: it started with the picture.
-      expect(checked.heard).not.toBeNull();
-      expect(checked.heard! - checked.time, 'the music ahead of the clock by').toBeLessThan(0.5);
-      expect(checked.heard! - checked.time, 'the music ahead of the clock by').toBeGreaterThan(-0.5);
+      expect(checked!.texels.some(([r, g, b]) => r + g + b > 30)).toBe(true);
       // Every request stayed under the folder's path: its addresses are relative.
       expect(requests.filter((path) => !path.startsWith(prefix))).toEqual([]);
 

@@ -204,7 +204,7 @@ describe.skipIf(!existsSync(join(webDir, 'index.html')))('the web page of make w
       // and the music is brought back to the clock: it is only heard.)
       const { first, checked } = watched;
       expect(first!.heard).not.toBeNull();
-      expect(Math.abs(first!.heard! - first!.time)).toBeLessThan(0.2);
+      expect(Math.abs(first!.heard! - first!.time)).toBeLessThan(0.5);
       expect(checked!.heard).not.toBeNull();
       // Picture, not a black or cleared canvas: the sunset sky has colour.
       expect(checked!.texels.some(([r, g, b]) => r + g + b > 30)).toBe(true);

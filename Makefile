@@ -20,8 +20,9 @@ configure: deps node_modules/.installed
 deps:
 	tools/install-deps.sh
 
+# The browsers are Debian's: no package may download one of its own.
 node_modules/.installed: package.json package-lock.json
-	npm ci --no-audit --no-fund
+	PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund
 	touch $@
 
 bench: build

@@ -5,8 +5,12 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium, type BrowserContext } from 'playwright-core';
 
-const CHROMIUM = '/usr/bin/chromium';
-const CHROMIUM_ARGS = [
+export const CHROMIUM = '/usr/bin/chromium';
+/** Whether the browser lets a page start audio without a gesture. */
+export type Autoplay = 'allowed' | 'refused';
+
+/** Chromium's flags: software WebGL 2, nothing fetched, and the autoplay policy asked for. */
+export const chromiumArgs = (autoplay: Autoplay = 'allowed'): string[] => [
   '--no-sandbox',
   '--disable-gpu',
   '--disable-quic',
@@ -16,7 +20,7 @@ const CHROMIUM_ARGS = [
   '--disable-sync',
   '--use-angle=swiftshader',
   '--enable-unsafe-swiftshader',
-  '--autoplay-policy=no-user-gesture-required',
+  `--autoplay-policy=${autoplay === 'allowed' ? 'no-user-gesture-required' : 'document-user-activation-required'}`,
 ];
 
 export interface TestBrowser {
@@ -31,7 +35,7 @@ export async function launchBrowser(viewport = { width: 320, height: 200 }): Pro
     executablePath: CHROMIUM,
     headless: true,
     viewport,
-    args: CHROMIUM_ARGS,
+    args: chromiumArgs(),
   });
   return {
     context,

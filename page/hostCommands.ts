@@ -21,9 +21,14 @@ export async function invokeHost(
   return bridge.invoke(command, args, options);
 }
 
+/** Whether the page runs in the host (the bridge is there before any page script), not in a plain browser. */
+export function inHost(): boolean {
+  return window.hostBridge !== undefined;
+}
+
 /** Ends the program; outside the host (a plain browser) there is nothing to end. */
 export async function exitProgram(code = 0): Promise<void> {
-  if (!window.hostBridge) return;
+  if (!inHost()) return;
   await invokeHost('plugin:process|exit', { code });
 }
 

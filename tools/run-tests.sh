@@ -27,7 +27,8 @@ suite "page start-up tests (chromium)" npx vitest run --project playback
 suite "host end-to-end tests (xvfb)" \
   xvfb-run -a -s "-screen 0 480x270x24" npx vitest run --project host
 suite "show picture checks (chromium)" npx vitest run --project show pictures
-suite "web page tests (chromium)" npx vitest run --project web
+suite "web page tests (chromium, firefox-esr; xvfb)" \
+  xvfb-run -a -s "-screen 0 480x270x24" npx vitest run --project web
 suite "video tests (chromium, ffmpeg)" npx vitest run --project video
 suite "show end-to-end tests (xvfb)" \
   xvfb-run -a -s "-screen 0 480x270x24" npx vitest run --project show showHost

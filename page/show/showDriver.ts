@@ -31,6 +31,8 @@ export interface ShowView {
   readonly passes: readonly Pass[];
   /** The music as the listener hears it. */
   readonly music: MusicView;
+  /** The playback clock: paused until the first frame starts it. */
+  readonly clock: { readonly currentTime: number; readonly paused: boolean };
   /**
    * Values drawn so far from the page's seeded random source. The city, the
    * occlusion noise and kernel and every three.js object id come from it: a

@@ -25,7 +25,8 @@ export class ShowMusic implements MusicView {
   private follower: MusicFollower | null = null;
   private following = false;
   private isMuted = false;
-  private readonly context: AudioContext;
+  /** Where the music plays; a browser that refuses to start it without a gesture leaves it suspended. */
+  readonly context: AudioContext;
 
   /** Starts fetching and decoding the music at once. */
   constructor(

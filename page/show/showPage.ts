@@ -1,22 +1,26 @@
 // The page's start-up around the show: the seeded random source, the keys,
 // the music, the update ticker, the frame loop and the window's size.
 import { Vector2 } from 'three';
-import { exitProgram, saveScreenshot } from '../hostCommands';
+import { exitProgram, inHost, saveScreenshot } from '../hostCommands';
 import { SeededRandom } from '../city/seededRandom';
 import { cameraPoseText } from '../playback/cameraPath';
 import { showTimeline } from '../playback/showTimeline';
 import type { FrameTimings } from '../render/pipelinePass';
+import { ClickToStart, startWhenAllowed } from './clickToStart';
 import { createShow } from './createShow';
 import { LoadingLine } from './loadingLine';
 import { Screenshots } from './screenshots';
 import { FrameReadout } from './frameReadout';
-import { driveInRealTime, type DrivenShow, type ShowDriver } from './showDriver';
+import { driveInRealTime, type DrivenShow, type ShowDriver, type ShowMoves } from './showDriver';
 import { ShowMusic } from './showMusic';
 import { ViewerControls } from './viewerControls';
 import { drawingSize, viewerOptions } from './viewerOptions';
 
 /** How long the first frame waits for the music, ms. */
 const MUSIC_WAIT_MS = 5000;
+
+/** Firefox tells whether a page may start audio on its own; not every browser does. */
+type AutoplayPolicyNavigator = { getAutoplayPolicy?(type: 'audiocontext'): string };
 
 export interface ShowPageOptions {
   /** Where the passes' run times go (the benchmark build keeps its own); the page's record when not given. */
@@ -99,9 +103,17 @@ export async function startShowPage(canvas: HTMLCanvasElement, options: ShowPage
       readout.frameDrawn(performance.now(), drawnPixels.x, drawnPixels.y);
     },
     tick: () => show.tick(),
+    clock: showTimeline,
   };
-  if (options.driver) options.driver(driven, driveInRealTime);
-  else driveInRealTime(driven);
+  // In real time the first frame starts the clock. A browser that will not
+  // start the music without a gesture gets a click first, so that picture and
+  // music start together; the host starts at once. A driver that moves the
+  // show itself (the capture) never asks.
+  const where = { inHost: inHost(), autoplayPolicy: () => (navigator as AutoplayPolicyNavigator).getAutoplayPolicy?.('audiocontext') };
+  const realTime = (moves: ShowMoves) =>
+    void startWhenAllowed(music.context, where, () => driveInRealTime(moves), () => new ClickToStart(document.body));
+  if (options.driver) options.driver(driven, realTime);
+  else realTime(driven);
 
   // Pause, mute, the frame-time readout and screenshots.
   const screenshots = new Screenshots(show.world.frame, readout, () => show.redraw(), saveScreenshot);

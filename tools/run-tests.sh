@@ -21,9 +21,7 @@ suite() {
 
 suite "host and tool tests (ctest)" ctest --test-dir "$build" --output-on-failure -j2
 suite "page unit tests" npx vitest run
-if [[ -f tests/e2e/vitest.gpu.config.ts ]]; then
-  suite "page GPU tests (chromium)" npx vitest run --config tests/e2e/vitest.gpu.config.ts
-fi
+suite "page GPU tests (chromium)" npx vitest run --config tests/e2e/vitest.gpu.config.ts
 suite "page start-up tests (chromium)" npx vitest run --config tests/e2e/playback/vitest.config.ts
 suite "host end-to-end tests (xvfb)" \
   xvfb-run -a -s "-screen 0 480x270x24" npx vitest run --config tests/e2e/vitest.host.config.ts

@@ -503,6 +503,12 @@ BridgeValues LinuxBackend::bridgeValues(const std::string& key) {
           .invokeKey = key};
 }
 
+std::optional<int> LinuxBackend::openDisplay() {
+  if (!gtk_init_check(nullptr, nullptr)) return std::nullopt;
+  GdkDisplay* display = gdk_display_get_default();
+  return display ? gdk_display_get_n_monitors(display) : 0;
+}
+
 LinuxBackend::LinuxBackend(const HostContext& context, std::string bridgeScript, CommandDispatcher& dispatcher,
                            const ProcessImage& image, ConsoleOutput& console)
     : state_(std::make_unique<State>(*this, context, std::move(bridgeScript), dispatcher, image, console)) {}

@@ -1,7 +1,5 @@
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
-pkg_check_modules(BROTLI_DEC REQUIRED IMPORTED_TARGET libbrotlidec)
-find_package(nlohmann_json 3.10 REQUIRED)
 
 set(VELVOR_WARNINGS -Wall -Wextra -Wpedantic)
 # Hardened as Debian builds its packages: checked libc calls, a stack guard,
@@ -28,45 +26,11 @@ velvor_embed_script(src/shell/bridgeRelay.js velvor::bridgeRelayScript VELVOR_RE
 velvor_embed_script(src/shell/pageBridge.js velvor::pageBridgeScript VELVOR_PAGE_BRIDGE_SOURCE)
 velvor_embed_script(src/shell/mediaFromBlob.js velvor::mediaFromBlobScript VELVOR_MEDIA_SOURCE)
 
-# The window icon is generated with the other media.
-if(NOT DEFINED VELVOR_WINDOW_ICON_SOURCE)
-  message(FATAL_ERROR "the media build did not define VELVOR_WINDOW_ICON_SOURCE")
-endif()
-
-set(VELVOR_LIB_SOURCES
-  src/lib/bridgeScript.cpp
-  src/lib/commandDispatch.cpp
-  src/lib/commandLine.cpp
-  src/lib/commandLineHelp.cpp
-  src/lib/consoleLine.cpp
-  src/lib/consoleOutput.cpp
-  src/lib/threadPriorities.cpp
-  src/lib/exitStatus.cpp
-  src/lib/hostContext.cpp
-  src/lib/invokeKey.cpp
-  src/lib/logText.cpp
-  src/lib/navigationPolicy.cpp
-  src/lib/pageStore.cpp
-  src/lib/permissionTable.cpp
-  src/lib/processStatus.cpp
-  src/lib/schemeResponse.cpp
-  src/lib/screenshot.cpp
-  src/lib/sha256.cpp
-  src/lib/unresponsivePage.cpp
-  src/lib/webProcessCrashes.cpp
-  src/lib/windowMode.cpp
-  src/lib/z85.cpp
-  ${VELVOR_BRIDGE_SOURCE}
-  ${VELVOR_WINDOW_ICON_SOURCE})
-
-# Host logic without GTK; the unit tests link it.
-function(velvor_host_library name)
-  add_library(${name} STATIC ${VELVOR_LIB_SOURCES})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src/lib)
-  target_link_libraries(${name} PUBLIC nlohmann_json::nlohmann_json PkgConfig::BROTLI_DEC)
-  target_compile_options(${name} PRIVATE ${VELVOR_WARNINGS} ${VELVOR_HARDENING})
-endfunction()
-velvor_host_library(velvor_lib)
+# The host's logic, with the bridge template and the window icon (generated
+# with the other media) compiled in.
+include(src/lib/library.cmake)
+velvor_host_library(velvor_lib ${VELVOR_BRIDGE_SOURCE} ${VELVOR_WINDOW_ICON_SOURCE})
+target_compile_options(velvor_lib PRIVATE ${VELVOR_WARNINGS} ${VELVOR_HARDENING})
 
 add_library(velvor_shell STATIC src/shell/linuxBackend.cpp src/shell/processExit.cpp src/shell/webProcessThreads.cpp
   ${VELVOR_RELAY_SOURCE} ${VELVOR_PAGE_BRIDGE_SOURCE} ${VELVOR_MEDIA_SOURCE})
@@ -88,8 +52,7 @@ add_test(NAME source_revision_test COMMAND ${CMAKE_SOURCE_DIR}/tests/package/sou
 
 # velvor_executable(<name> <page dir> <stamp>): the host around one page.
 function(velvor_executable name page_dir stamp)
-  set(store_source ${VELVOR_GENERATED_DIR}/${name}PageStore.cpp)
-  velvor_page_store(${name} ${page_dir} ${stamp} ${store_source})
+  velvor_pack_page(${name} ${page_dir} ${stamp})
   add_executable(${name} src/main.cpp ${VELVOR_BUILD_INFO_SOURCE})
   add_dependencies(${name} build_info)
   target_link_libraries(${name} PRIVATE velvor_shell ${name}_page_store)

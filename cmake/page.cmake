@@ -7,10 +7,6 @@ file(GLOB_RECURSE VELVOR_PAGE_SOURCES CONFIGURE_DEPENDS
 list(FILTER VELVOR_PAGE_SOURCES EXCLUDE REGEX "\\.test\\.ts$")
 
 set(VELVOR_PAGE_STAMP ${CMAKE_BINARY_DIR}/page.stamp)
-set(VELVOR_PAGE_DEPENDS)
-if(TARGET page_media)
-  list(APPEND VELVOR_PAGE_DEPENDS page_media)
-endif()
 
 add_custom_command(
   OUTPUT ${VELVOR_PAGE_STAMP}
@@ -19,7 +15,7 @@ add_custom_command(
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
   DEPENDS ${VELVOR_PAGE_SOURCES} ${CMAKE_SOURCE_DIR}/package.json
           ${CMAKE_SOURCE_DIR}/vite.config.ts ${CMAKE_SOURCE_DIR}/tsconfig.json
-          ${VELVOR_PAGE_DEPENDS}
+          page_media
   COMMENT "Building the page into dist/"
   VERBATIM)
 add_custom_target(page ALL DEPENDS ${VELVOR_PAGE_STAMP})

@@ -1,7 +1,6 @@
 // Start-up: the command line, then bridge and key, process commands, host
 // context on a worker thread with a large stack, then the window and its web
 // view until an exit.
-#include <gtk/gtk.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -121,14 +120,12 @@ int main(int argc, char** argv) {
   // 4. The application: event loop, window and web view. The page's console
   // lines go to standard output from a thread of their own, which lives as
   // long as the process: nothing waits for it at the end but a bounded drain.
-  if (!gtk_init_check(nullptr, nullptr)) failFast("running the application failed: cannot open a display");
-  if (GdkDisplay* display = gdk_display_get_default(); display && commandLine.monitor) {
-    const int count = gdk_display_get_n_monitors(display);
-    if (!velvor::displayMonitor(*commandLine.monitor, count, 0)) {
-      std::fprintf(stderr, "velvor: there is no monitor %d: this display has %d (0 to %d)\n", *commandLine.monitor, count,
-                   count - 1);
-      std::exit(2);
-    }
+  const std::optional<int> monitors = velvor::LinuxBackend::openDisplay();
+  if (!monitors) failFast("running the application failed: cannot open a display");
+  if (commandLine.monitor && !velvor::displayMonitor(*commandLine.monitor, *monitors, 0)) {
+    std::fprintf(stderr, "velvor: there is no monitor %d: this display has %d (0 to %d)\n", *commandLine.monitor,
+                 *monitors, *monitors - 1);
+    std::exit(2);
   }
   auto& console = *new velvor::ConsoleOutput(STDOUT_FILENO, velvor::kConsoleBacklogBytes);
   velvor::AppExit exit;

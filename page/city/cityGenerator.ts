@@ -17,7 +17,7 @@ import {
 } from 'three';
 import { cityHeight, cityWidth, propSpacing } from './cityConstants';
 import { buildHighway, type HighwayPath } from './highway';
-import { layoutCity, Road } from './layout';
+import { layoutCity, type LayoutEntry, Road } from './layout';
 import { lightVolumeMaterial } from '../render/lightVolumeMaterial';
 import type { PropGroup } from './props';
 import { PlacedLights, ProxyPlacement, type PlacedProxies } from './proxyPlacement';
@@ -58,71 +58,21 @@ export class CityGenerator {
     const props = new Group();
     const lights = new Group();
 
-    // Each group's proxies go into instance data as soon as the group stands
-    // where it stays, so that the proxies are dropped young.
     const placement = new ProxyPlacement();
-    const addPlaced = (group: PropGroup): void => {
-      props.add(group);
-      group.updateWorldMatrix(true, false);
-      placement.placeGroup(group);
-    };
-
-    const paths: HighwayPath[] = [];
-    for (const [direction, bridgeHeight] of highways) {
-      const { obj, path } = buildHighway(this.width, this.height, direction);
-      obj.position.y = bridgeHeight;
-      for (const point of path.points) point.y = bridgeHeight;
-      addPlaced(obj);
-      paths.push(path);
-    }
-
-    const layout = layoutCity(this.width, this.height, paths);
-    for (const entry of layout) addPlaced(entry.toObject3D());
+    const layout = this.placeHighwaysAndLayout(props, placement);
     // Highways, roads and blocks never move, unlike the cars.
     const staticNodes: Object3D[] = [...props.children];
 
-    const traffic = new TrafficBuilder();
-    for (const road of layout) {
-      if (!(road instanceof Road)) continue;
-      for (let k = 1; k <= road.lanes / 2; k++) {
-        for (let s = 0; s < road.length; s += propSpacing) {
-          if (Math.random() > carChance) continue;
-          traffic.add(road, s, k);
-        }
-      }
-    }
+    const traffic = spawnTraffic(layout);
     const carLightSet = new PlacedLights();
     traffic.placeLights(carLightSet);
     // The bodies stand where the cars stood in the scene, before the instanced props.
     if (traffic.bodies !== null) props.add(traffic.bodies);
 
     props.updateMatrixWorld(true);
+    logCounts(placement, carLightSet, traffic);
 
-    console.table({
-      boxes: placement.boxCount,
-      spheres: placement.spheres?.count ?? 0,
-      cylinders: placement.cylinders?.count ?? 0,
-      lights: placement.lights.count,
-      dynamicLights: carLightSet.count,
-      entities: traffic.cars.length,
-    });
-
-    const meshes: InstancedMesh[] = [];
-    const unitBox = new BoxGeometry(1, 1, 1);
-    for (const [name, group] of placement.boxes) {
-      console.log(name, group.count);
-      if (group.count > 0) meshes.push(this.buildInstanced(unitBox, group));
-    }
-    if (placement.spheres !== null) {
-      const spheres = this.buildInstanced(new SphereGeometry(1, 16, 8), placement.spheres);
-      spheres.userData.standInShape = 'sphere';
-      meshes.push(spheres);
-    }
-    if (placement.cylinders !== null) {
-      const cylinders = this.buildInstanced(new CylinderGeometry(1, 1, 1, 16), placement.cylinders);
-      cylinders.userData.standInShape = 'cylinder';
-      meshes.push(cylinders);
-    }
+    const meshes = this.buildPropMeshes(placement);
     // The props never move: the geometry pass draws only the instances in view.
     for (const mesh of meshes) {
       mesh.userData.staticInstances = true;
@@ -144,6 +94,53 @@ export class CityGenerator {
 
     console.timeEnd('generate');
     return { props, lights, entities };
+  }
+
+  /**
+   * The highways at their deck heights, then the layout's roads and blocks,
+   * each added to `props`. Each group's proxies go into instance data as soon
+   * as the group stands where it stays, so that the proxies are dropped young.
+   */
+  private placeHighwaysAndLayout(props: Group, placement: ProxyPlacement): LayoutEntry[] {
+    const addPlaced = (group: PropGroup): void => {
+      props.add(group);
+      group.updateWorldMatrix(true, false);
+      placement.placeGroup(group);
+    };
+
+    const paths: HighwayPath[] = [];
+    for (const [direction, bridgeHeight] of highways) {
+      const { obj, path } = buildHighway(this.width, this.height, direction);
+      obj.position.y = bridgeHeight;
+      for (const point of path.points) point.y = bridgeHeight;
+      addPlaced(obj);
+      paths.push(path);
+    }
+
+    const layout = layoutCity(this.width, this.height, paths);
+    for (const entry of layout) addPlaced(entry.toObject3D());
+    return layout;
+  }
+
+  /** One instanced mesh per box material with instances, then the spheres and the cylinders. */
+  private buildPropMeshes(placement: ProxyPlacement): InstancedMesh[] {
+    const meshes: InstancedMesh[] = [];
+    const unitBox = new BoxGeometry(1, 1, 1);
+    for (const [name, group] of placement.boxes) {
+      console.log(name, group.count);
+      if (group.count > 0) meshes.push(this.buildInstanced(unitBox, group));
+    }
+    if (placement.spheres !== null) {
+      const spheres = this.buildInstanced(new SphereGeometry(1, 16, 8), placement.spheres);
+      spheres.userData.standInShape = 'sphere';
+      meshes.push(spheres);
+    }
+    if (placement.cylinders !== null) {
+      const cylinders = this.buildInstanced(new CylinderGeometry(1, 1, 1, 16), placement.cylinders);
+      cylinders.userData.standInShape = 'cylinder';
+      meshes.push(cylinders);
+    }
+    return meshes;
   }
 
   /**
@@ -177,6 +174,32 @@ export class CityGenerator {
     geometry.setAttribute('flickerIntensity', new InstancedBufferAttribute(lights.flickerArray(), 1));
     return instancedMesh(geometry, lightVolumeMaterial, lights.matrixArray());
   }
+}
+
+/** Cars on every road, lane pair by lane pair, with one chance in each spawn slot along it. */
+function spawnTraffic(layout: readonly LayoutEntry[]): TrafficBuilder {
+  const traffic = new TrafficBuilder();
+  for (const road of layout) {
+    if (!(road instanceof Road)) continue;
+    for (let lanePair = 1; lanePair <= road.lanes / 2; lanePair++) {
+      for (let along = 0; along < road.length; along += propSpacing) {
+        if (Math.random() > carChance) continue;
+        traffic.add(road, along, lanePair);
+      }
+    }
+  }
+  return traffic;
+}
+
+function logCounts(placement: ProxyPlacement, carLightSet: PlacedLights, traffic: TrafficBuilder): void {
+  console.table({
+    boxes: placement.boxCount,
+    spheres: placement.spheres?.count ?? 0,
+    cylinders: placement.cylinders?.count ?? 0,
+    lights: placement.lights.count,
+    dynamicLights: carLightSet.count,
+    entities: traffic.cars.length,
+  });
 }
 
 /** Whether a mesh is among the node and its descendants. */

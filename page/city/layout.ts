@@ -88,6 +88,90 @@ const roofCorners: readonly [number, number][] = [
   [1, -1],
 ];
 
+/** A block's usable area as columns (along x) and rows (along plan y) of equal cells. */
+interface CellGrid {
+  readonly columns: number;
+  readonly rows: number;
+  readonly cellWidth: number;
+  readonly cellDepth: number;
+  /** Kept free between the block's edge and its cells. */
+  readonly margin: number;
+  /** cells[column][row] */
+  readonly cells: Cell[][];
+  centre(column: number, row: number): PlanPoint;
+}
+
+/** Roof tops on half the buildings, masts with a red lamp on the tallest, red corner lamps on tall ones. */
+function roofStructures(grid: CellGrid): ProxyObject[] {
+  const structures: ProxyObject[] = [];
+  for (let column = 0; column < grid.columns; column++) {
+    for (let row = 0; row < grid.rows; row++) {
+      const cell = grid.cells[column][row];
+      if (!isBuilding(cell)) continue;
+      if (Math.random() > 0.5) continue;
+      const base = cell.proxy;
+      const baseHeight = base.scale.y;
+      const top = makeBoxProxy();
+      top.material.customShader = buildingMaterial;
+      top.material.color.copy(base.material.color);
+      const topWidth = base.scale.x * (0.5 + 0.5 * Math.random());
+      const topDepth = base.scale.z * (0.5 + 0.5 * Math.random());
+      top.position.set(base.position.x, cell.roofHeight + baseHeight / 4, base.position.z);
+      top.scale.set(topWidth, baseHeight / 2, topDepth);
+      const topRoof = baseHeight / 2 + cell.roofHeight;
+      structures.push(top);
+
+      if (Math.random() > 0.5 && topRoof > 15 * storeyHeight) {
+        const lamp = makeRedLamp();
+        lamp.position.set(top.position.x, topRoof + baseHeight / 4, top.position.z);
+        const mast = makeCylinderProxy();
+        mast.material.color.set(mastColor);
+        mast.position.set(top.position.x, topRoof + baseHeight / 8, top.position.z);
+        mast.scale.set(0.5, baseHeight / 4, 0.5);
+        structures.push(lamp, mast);
+      }
+      if (topRoof > 10 * storeyHeight) {
+        for (const [signX, signZ] of roofCorners) {
+          const lamp = makeRedLamp();
+          lamp.scale.setScalar(0.5);
+          lamp.position.set(
+            top.position.x + signX * 0.9 * (topWidth / 2),
+            topRoof,
+            top.position.z + signZ * 0.9 * (topDepth / 2),
+          );
+          structures.push(lamp);
+        }
+      }
+    }
+  }
+  return structures;
+}
+
+/** Street lamps in the cells left empty. */
+function placeStreetLamps(grid: CellGrid): void {
+  for (let column = 0; column < grid.columns; column++) {
+    for (let row = 0; row < grid.rows; row++) {
+      if (grid.cells[column][row] !== 'empty') continue;
+      const lamp = makeStreetLamp();
+      const centre = grid.centre(column, row);
+      lamp.position.set(centre.x, 0, centre.y);
+      grid.cells[column][row] = { lamp };
+    }
+  }
+}
+
+/** The buildings and lamps of the cells, column by column. */
+function cellContents(grid: CellGrid): ProxyObject[] {
+  const contents: ProxyObject[] = [];
+  for (const column of grid.cells) {
+    for (const cell of column) {
+      if (isBuilding(cell)) contents.push(cell.proxy);
+      else if (typeof cell === 'object') contents.push(cell.lamp);
+    }
+  }
+  return contents;
+}
+
 export class CityBlock {
   readonly topLeft: Vector2;
   readonly bottomRight: Vector2;
@@ -138,136 +222,116 @@ export class CityBlock {
     return group;
   }
 
+  /**
+   * The block's contents on its grid of cells: roof structures first, then
+   * the buildings and street lamps cell by cell, then the highway pillars.
+   */
   getBuildings(): ProxyObject[] {
-    const e = marginPerLane * lanesOf(this.biggestRoad());
-    const usableWidth = this.width - 2 * e;
-    const usableDepth = this.depth - 2 * e;
-    const n = Math.floor(usableWidth / cellSize);
-    const r = Math.floor(usableDepth / cellSize);
-    const o = usableWidth / n;
-    const l = usableDepth / r;
-    const centre = (i: number, j: number): PlanPoint => ({
-      x: this.topLeft.x + e + o * i + o / 2,
-      y: this.topLeft.y + e + l * j + l / 2,
-    });
-    const cells: Cell[][] = Array.from({ length: n }, () => Array.from({ length: r }, (): Cell => 'empty'));
+    const grid = this.cellGrid();
+    const mostFrontLanes = this.placeBaseBuildings(grid);
+    this.mergeCornerBuildings(grid, mostFrontLanes);
+    const roofs = roofStructures(grid);
+    placeStreetLamps(grid);
+    const pillars = makePillars(this.highwayPoints, this.topLeft, this.bottomRight, grid.margin);
+    return [...roofs, ...cellContents(grid), ...pillars];
+  }
 
-    // Base buildings along the road sides, keeping clear of the highways.
-    let hmax = 0;
-    const clearance = highwayHalfWidth + Math.max(o, l);
-    for (let i = 0; i < n; i++) {
-      for (let j = 0; j < r; j++) {
-        const p =
-          (i === 0 ? lanesOf(this.left) : i === n - 1 ? lanesOf(this.right) : 0) +
-          (j === 0 ? lanesOf(this.top) : j === r - 1 ? lanesOf(this.bottom) : 0);
-        hmax = Math.max(hmax, p);
-        if (p === 0) continue;
-        const c = centre(i, j);
-        if (this.highwayPoints.some((q) => Math.hypot(q.x - c.x, q.y - c.y) < clearance)) {
-          cells[i][j] = 'reserved';
+  /** The area inside the margin of the widest road, split into whole cells about a cell size across. */
+  private cellGrid(): CellGrid {
+    const margin = marginPerLane * lanesOf(this.biggestRoad());
+    const usableWidth = this.width - 2 * margin;
+    const usableDepth = this.depth - 2 * margin;
+    const columns = Math.floor(usableWidth / cellSize);
+    const rows = Math.floor(usableDepth / cellSize);
+    const cellWidth = usableWidth / columns;
+    const cellDepth = usableDepth / rows;
+    const left = this.topLeft.x + margin;
+    const top = this.topLeft.y + margin;
+    return {
+      columns,
+      rows,
+      cellWidth,
+      cellDepth,
+      margin,
+      cells: Array.from({ length: columns }, () => Array.from({ length: rows }, (): Cell => 'empty')),
+      centre: (column, row) => ({
+        x: left + cellWidth * column + cellWidth / 2,
+        y: top + cellDepth * row + cellDepth / 2,
+      }),
+    };
+  }
+
+  /** Lanes of the roads a cell faces: the side roads for the outer columns and rows, added up. */
+  private frontLanes(grid: CellGrid, column: number, row: number): number {
+    return (
+      (column === 0 ? lanesOf(this.left) : column === grid.columns - 1 ? lanesOf(this.right) : 0) +
+      (row === 0 ? lanesOf(this.top) : row === grid.rows - 1 ? lanesOf(this.bottom) : 0)
+    );
+  }
+
+  /**
+   * Base buildings along the road sides, keeping clear of the highways; the
+   * more lanes a cell faces, the taller it may be. Returns the most lanes any
+   * cell faces.
+   */
+  private placeBaseBuildings(grid: CellGrid): number {
+    let mostFrontLanes = 0;
+    const clearance = highwayHalfWidth + Math.max(grid.cellWidth, grid.cellDepth);
+    for (let column = 0; column < grid.columns; column++) {
+      for (let row = 0; row < grid.rows; row++) {
+        const lanes = this.frontLanes(grid, column, row);
+        mostFrontLanes = Math.max(mostFrontLanes, lanes);
+        if (lanes === 0) continue;
+        const centre = grid.centre(column, row);
+        if (this.highwayPoints.some((point) => Math.hypot(point.x - centre.x, point.y - centre.y) < clearance)) {
+          grid.cells[column][row] = 'reserved';
           continue;
         }
         const proxy = makeBoxProxy();
         proxy.material.customShader = buildingMaterial;
         proxy.material.color.setScalar(0.3 + 0.6 * Math.random());
-        const g = 1 + storeyHeight * (3 + Math.round(2 * p * Math.random()));
-        proxy.position.set(c.x, g / 2, c.y);
-        proxy.scale.set(o, g, l);
-        cells[i][j] = { proxy, roofHeight: g };
+        const height = 1 + storeyHeight * (3 + Math.round(2 * lanes * Math.random()));
+        proxy.position.set(centre.x, height / 2, centre.y);
+        proxy.scale.set(grid.cellWidth, height, grid.cellDepth);
+        grid.cells[column][row] = { proxy, roofHeight: height };
       }
     }
+    return mostFrontLanes;
+  }
 
-    // Corner buildings may take over their neighbours towards the inside of the grid.
-    for (const i of [0, n - 1]) {
-      for (const j of [0, r - 1]) {
-        const cell = cells[i][j];
+  /**
+   * Corner buildings may take over their neighbours towards the inside of the
+   * grid, more likely the more lanes the block faces. A grid one cell wide
+   * visits its corner twice.
+   */
+  private mergeCornerBuildings(grid: CellGrid, mostFrontLanes: number): void {
+    for (const column of [0, grid.columns - 1]) {
+      for (const row of [0, grid.rows - 1]) {
+        const cell = grid.cells[column][row];
         if (!isBuilding(cell)) continue;
-        if (Math.random() > hmax * 0.01) continue;
+        if (Math.random() > mostFrontLanes * 0.01) continue;
         let offsetX = 0;
         let offsetY = 0;
         let spanX = 1;
         let spanY = 1;
-        for (const [di, dj] of neighbours) {
-          const ni = i + di;
-          const nj = j + dj;
-          if (ni < 0 || ni >= n || nj < 0 || nj >= r || cells[ni][nj] === 'reserved') continue;
-          cells[ni][nj] = 'reserved';
-          offsetX += (di * o) / 2;
-          offsetY += (dj * l) / 2;
-          spanX = Math.min(2, spanX + Math.abs(di));
-          spanY = Math.min(2, spanY + Math.abs(dj));
+        for (const [stepX, stepY] of neighbours) {
+          const neighbourColumn = column + stepX;
+          const neighbourRow = row + stepY;
+          const outside =
+            neighbourColumn < 0 || neighbourColumn >= grid.columns || neighbourRow < 0 || neighbourRow >= grid.rows;
+          if (outside || grid.cells[neighbourColumn][neighbourRow] === 'reserved') continue;
+          grid.cells[neighbourColumn][neighbourRow] = 'reserved';
+          offsetX += (stepX * grid.cellWidth) / 2;
+          offsetY += (stepY * grid.cellDepth) / 2;
+          spanX = Math.min(2, spanX + Math.abs(stepX));
+          spanY = Math.min(2, spanY + Math.abs(stepY));
         }
         cell.proxy.position.x += offsetX / 2;
         cell.proxy.position.z += offsetY / 2;
-        cell.proxy.scale.x = spanX * o;
-        cell.proxy.scale.z = spanY * l;
+        cell.proxy.scale.x = spanX * grid.cellWidth;
+        cell.proxy.scale.z = spanY * grid.cellDepth;
       }
     }
-
-    // Roof tops, masts with a red lamp on the tallest, red corner lamps on tall ones.
-    const tops: ProxyObject[] = [];
-    for (let i = 0; i < n; i++) {
-      for (let j = 0; j < r; j++) {
-        const cell = cells[i][j];
-        if (!isBuilding(cell)) continue;
-        if (Math.random() > 0.5) continue;
-        const base = cell.proxy;
-        const h = base.scale.y;
-        const top = makeBoxProxy();
-        top.material.customShader = buildingMaterial;
-        top.material.color.copy(base.material.color);
-        const topWidth = base.scale.x * (0.5 + 0.5 * Math.random());
-        const topDepth = base.scale.z * (0.5 + 0.5 * Math.random());
-        top.position.set(base.position.x, cell.roofHeight + h / 4, base.position.z);
-        top.scale.set(topWidth, h / 2, topDepth);
-        const topRoof = h / 2 + cell.roofHeight;
-        tops.push(top);
-
-        if (Math.random() > 0.5 && topRoof > 15 * storeyHeight) {
-          const lamp = makeRedLamp();
-          lamp.position.set(top.position.x, topRoof + h / 4, top.position.z);
-          const mast = makeCylinderProxy();
-          mast.material.color.set(mastColor);
-          mast.position.set(top.position.x, topRoof + h / 8, top.position.z);
-          mast.scale.set(0.5, h / 4, 0.5);
-          tops.push(lamp, mast);
-        }
-        if (topRoof > 10 * storeyHeight) {
-          for (const [sx, sz] of roofCorners) {
-            const lamp = makeRedLamp();
-            lamp.scale.setScalar(0.5);
-            lamp.position.set(
-              top.position.x + sx * 0.9 * (topWidth / 2),
-              topRoof,
-              top.position.z + sz * 0.9 * (topDepth / 2),
-            );
-            tops.push(lamp);
-          }
-        }
-      }
-    }
-
-    // Street lamps in the cells left empty.
-    for (let i = 0; i < n; i++) {
-      for (let j = 0; j < r; j++) {
-        if (cells[i][j] !== 'empty') continue;
-        const lamp = makeStreetLamp();
-        const c = centre(i, j);
-        lamp.position.set(c.x, 0, c.y);
-        cells[i][j] = { lamp };
-      }
-    }
-
-    const pillars = makePillars(this.highwayPoints, this.topLeft, this.bottomRight, e);
-
-    const contents: ProxyObject[] = [];
-    for (const column of cells) {
-      for (const cell of column) {
-        if (isBuilding(cell)) contents.push(cell.proxy);
-        else if (typeof cell === 'object') contents.push(cell.lamp);
-      }
-    }
-    return [...tops, ...contents, ...pillars];
   }
 
   /** Half-scale lamps along the road sides, inset 1 from the block's corners. */
@@ -320,29 +384,31 @@ export function layoutCity(width: number, height: number, highwayPaths: readonly
   const result: LayoutEntry[] = [];
   for (let head = 0; head < queue.length; head++) {
     const block = queue[head];
-    const w = block.width;
-    const d = block.depth;
+    const blockWidth = block.width;
+    const blockDepth = block.depth;
     const lanes = block.lanes;
-    const hx = 2 + Math.floor(2.5 * Math.random());
-    const hy = 2 + Math.floor(2.5 * Math.random());
-    const needX = cellSize * hx + laneWidth * lanes + marginPerLane * lanes;
-    const needY = cellSize * hy + laneWidth * lanes + marginPerLane * lanes;
+    // Each half must hold two to four cells besides the road and its margin.
+    const cellsAcrossX = 2 + Math.floor(2.5 * Math.random());
+    const cellsAcrossY = 2 + Math.floor(2.5 * Math.random());
+    const halfNeededX = cellSize * cellsAcrossX + laneWidth * lanes + marginPerLane * lanes;
+    const halfNeededY = cellSize * cellsAcrossY + laneWidth * lanes + marginPerLane * lanes;
     const roadLanes = Math.max(2, lanes - 2);
     const halfRoad = (laneWidth * roadLanes) / 2;
-    const canX = w / 2 > needX;
-    const canY = d / 2 > needY;
-    const r3 = Math.random();
-    const r4 = Math.random();
-    const cx = canX ? r3 * w : 0;
-    const cy = canY ? r4 * d : 0;
+    const canSplitX = blockWidth / 2 > halfNeededX;
+    const canSplitY = blockDepth / 2 > halfNeededY;
+    // The larger of two draws, each weighted by its side, picks the direction.
+    const drawX = Math.random();
+    const drawY = Math.random();
+    const weightX = canSplitX ? drawX * blockWidth : 0;
+    const weightY = canSplitY ? drawY * blockDepth : 0;
 
     let children: [CityBlock, CityBlock];
-    if (cx > cy && canX) {
-      const m = block.topLeft.x + w / 2;
-      const road = new Road(new Vector2(m, block.topLeft.y), new Vector2(m, block.bottomRight.y), roadLanes);
+    if (weightX > weightY && canSplitX) {
+      const middle = block.topLeft.x + blockWidth / 2;
+      const road = new Road(new Vector2(middle, block.topLeft.y), new Vector2(middle, block.bottomRight.y), roadLanes);
       result.push(road);
-      const first = new CityBlock(block.topLeft.clone(), new Vector2(m - halfRoad, block.bottomRight.y), roadLanes);
-      const second = new CityBlock(new Vector2(m + halfRoad, block.topLeft.y), block.bottomRight.clone(), roadLanes);
+      const first = new CityBlock(block.topLeft.clone(), new Vector2(middle - halfRoad, block.bottomRight.y), roadLanes);
+      const second = new CityBlock(new Vector2(middle + halfRoad, block.topLeft.y), block.bottomRight.clone(), roadLanes);
       first.left = block.left;
       first.top = block.top;
       first.bottom = block.bottom;
@@ -352,12 +418,12 @@ export function layoutCity(width: number, height: number, highwayPaths: readonly
       second.bottom = block.bottom;
       second.left = road;
       children = [first, second];
-    } else if (canY) {
-      const m = block.topLeft.y + d / 2;
-      const road = new Road(new Vector2(block.topLeft.x, m), new Vector2(block.bottomRight.x, m), roadLanes);
+    } else if (canSplitY) {
+      const middle = block.topLeft.y + blockDepth / 2;
+      const road = new Road(new Vector2(block.topLeft.x, middle), new Vector2(block.bottomRight.x, middle), roadLanes);
       result.push(road);
-      const first = new CityBlock(block.topLeft.clone(), new Vector2(block.bottomRight.x, m - halfRoad), roadLanes);
-      const second = new CityBlock(new Vector2(block.topLeft.x, m + halfRoad), block.bottomRight.clone(), roadLanes);
+      const first = new CityBlock(block.topLeft.clone(), new Vector2(block.bottomRight.x, middle - halfRoad), roadLanes);
+      const second = new CityBlock(new Vector2(block.topLeft.x, middle + halfRoad), block.bottomRight.clone(), roadLanes);
       for (const child of [first, second]) {
         child.left = block.left;
         child.right = block.right;

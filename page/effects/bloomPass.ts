@@ -77,7 +77,7 @@ export class BloomPass extends PipelinePass {
   constructor(bloomStrength: number, filterRadius: number, width: number, height: number) {
     super('BloomPass');
     this.#levelSizes = bloomChainSizes(width, height);
-    this.blurChain = this.#levelSizes.map((size) => createFloatTarget(size.x, size.y));
+    this.blurChain = this.#levelSizes.map((size) => this.own(createFloatTarget(size.x, size.y)));
     this.bloomStrength = bloomStrength;
     this.filterRadius = filterRadius;
   }
@@ -117,9 +117,5 @@ export class BloomPass extends PipelinePass {
     mix.u_resolution.value = this.#writeSize.set(write.width, write.height);
     fullScreenQuad.material = bloomCompositeMaterial;
     fullScreenQuad.render(renderer);
-  }
-
-  override dispose(): void {
-    for (const level of this.blurChain) level.dispose();
   }
 }

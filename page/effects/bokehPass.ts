@@ -32,18 +32,20 @@ export class BokehPass extends PipelinePass {
     this.#frame = frame;
     this.maxBlurAnim = buildScalarTrack(cameraPathKeys('maxBlur'));
     this.focusAnim = buildScalarTrack(cameraPathKeys('focus'));
-    this.#material = fullScreenMaterial({
-      name: 'bokehMaterial',
-      uniforms: {
-        src: { value: null },
-        gPositionMetalness: { value: gBuffer.textures[2] },
-        focus: { value: 0 },
-        aperture: { value: 0 },
-        maxBlur: { value: 0 },
-        u_resolution: { value: this.#resolution },
-      },
-      fragmentShader: bokehFragmentShader,
-    });
+    this.#material = this.own(
+      fullScreenMaterial({
+        name: 'bokehMaterial',
+        uniforms: {
+          src: { value: null },
+          gPositionMetalness: { value: gBuffer.textures[2] },
+          focus: { value: 0 },
+          aperture: { value: 0 },
+          maxBlur: { value: 0 },
+          u_resolution: { value: this.#resolution },
+        },
+        fragmentShader: bokehFragmentShader,
+      }),
+    );
   }
 
   pass(renderer: WebGLRenderer, read: WebGLRenderTarget, write: WebGLRenderTarget): void {
@@ -59,9 +61,5 @@ export class BokehPass extends PipelinePass {
     this.#resolution.set(read.width, read.height);
     fullScreenQuad.material = this.#material;
     fullScreenQuad.render(renderer);
-  }
-
-  override dispose(): void {
-    this.#material.dispose();
   }
 }

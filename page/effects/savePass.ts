@@ -23,15 +23,17 @@ export class SavePass extends PipelinePass {
   constructor(width: number, height: number, source: Texture | null = null) {
     super('SavePass');
     this.needsSwap = false;
-    this.buffer = new WebGLRenderTarget(width, height, {
-      format: RGBAFormat,
-      type: FloatType,
-      minFilter: NearestFilter,
-      magFilter: NearestFilter,
-      generateMipmaps: false,
-      depthBuffer: true,
-      stencilBuffer: false,
-    });
+    this.buffer = this.own(
+      new WebGLRenderTarget(width, height, {
+        format: RGBAFormat,
+        type: FloatType,
+        minFilter: NearestFilter,
+        magFilter: NearestFilter,
+        generateMipmaps: false,
+        depthBuffer: true,
+        stencilBuffer: false,
+      }),
+    );
     this.source = source;
   }
 
@@ -54,9 +56,5 @@ export class SavePass extends PipelinePass {
     renderer.setRenderTarget(this.buffer);
     clearTarget(renderer, true, true, false);
     renderer.setClearAlpha(alpha);
-  }
-
-  override dispose(): void {
-    this.buffer.dispose();
   }
 }

@@ -94,11 +94,13 @@ export class SSAOPass extends PipelinePass {
     this.gBuffer = gBuffer;
     // The geometry buffer has the window's size at start-up.
     this.#resolution = new Vector2(gBuffer.width * this.SCALE, gBuffer.height * this.SCALE);
-    this.ssaoBuffer = occlusionTarget(this.#resolution.x, this.#resolution.y);
-    this.ssaoBuffer2 = occlusionTarget(this.#resolution.x, this.#resolution.y);
+    this.ssaoBuffer = this.own(occlusionTarget(this.#resolution.x, this.#resolution.y));
+    this.ssaoBuffer2 = this.own(occlusionTarget(this.#resolution.x, this.#resolution.y));
     this.camera = camera;
 
-    this.noiseTexture = new DataTexture(createSsaoNoise(random), NOISE_SIZE, NOISE_SIZE, RGBAFormat, FloatType);
+    this.noiseTexture = this.own(
+      new DataTexture(createSsaoNoise(random), NOISE_SIZE, NOISE_SIZE, RGBAFormat, FloatType),
+    );
     this.noiseTexture.wrapS = RepeatWrapping;
     this.noiseTexture.wrapT = RepeatWrapping;
     this.noiseTexture.minFilter = NearestFilter;
@@ -108,18 +110,20 @@ export class SSAOPass extends PipelinePass {
     this.ssaoKernel = createSsaoKernel(this.KERNEL_SIZE, random);
 
     // The buffers' own depth is never cleared; a full-screen material does not test it.
-    this.#material = fullScreenMaterial({
-      name: 'ssaoMaterial',
-      uniforms: {
-        gNormalRoughness: { value: gBuffer.textures[1] },
-        gPositionMetalness: { value: gBuffer.textures[2] },
-        noiseTexture: { value: this.noiseTexture },
-        ssaoKernel: { value: this.ssaoKernel },
-        u_resolution: { value: this.#resolution },
-        projection: { value: camera.projectionMatrix },
-      },
-      fragmentShader: ssaoFragmentShader,
-    });
+    this.#material = this.own(
+      fullScreenMaterial({
+        name: 'ssaoMaterial',
+        uniforms: {
+          gNormalRoughness: { value: gBuffer.textures[1] },
+          gPositionMetalness: { value: gBuffer.textures[2] },
+          noiseTexture: { value: this.noiseTexture },
+          ssaoKernel: { value: this.ssaoKernel },
+          u_resolution: { value: this.#resolution },
+          projection: { value: camera.projectionMatrix },
+        },
+        fragmentShader: ssaoFragmentShader,
+      }),
+    );
   }
 
   pass(renderer: WebGLRenderer): void {
@@ -135,12 +139,5 @@ export class SSAOPass extends PipelinePass {
     renderer.setRenderTarget(this.ssaoBuffer);
     fullScreenQuad.material = boxBlurMaterial;
     fullScreenQuad.render(renderer);
-  }
-
-  override dispose(): void {
-    this.ssaoBuffer.dispose();
-    this.ssaoBuffer2.dispose();
-    this.noiseTexture.dispose();
-    this.#material.dispose();
   }
 }

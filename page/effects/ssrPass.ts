@@ -57,41 +57,46 @@ export class SSRPass extends PipelinePass {
     // The geometry buffer has the window's size at start-up.
     this.#ssrSize = new Vector2(gBuffer.width, gBuffer.height);
     this.#blurSize = ssrBlurSize(gBuffer.width, gBuffer.height);
-    this.ssrBuffer = createFloatTarget(gBuffer.width, gBuffer.height, {
-      stencilBuffer: true,
-      depthTexture: gBuffer.depthTexture,
-    });
-    this.blurBuffer = createFloatTarget(this.#blurSize.x, this.#blurSize.y);
+    // It attaches the geometry buffer's depth-stencil texture, which is not the pass's.
+    this.ssrBuffer = this.own(
+      createFloatTarget(gBuffer.width, gBuffer.height, { stencilBuffer: true, depthTexture: gBuffer.depthTexture }),
+      disposeKeepingDepth,
+    );
+    this.blurBuffer = this.own(createFloatTarget(this.#blurSize.x, this.#blurSize.y));
     this.camera = camera;
 
-    this.#ssrMaterial = fullScreenMaterial({
-      name: 'ssrMaterial',
-      uniforms: {
-        reflectionSource: { value: reflectionSource },
-        ...gBufferReadUniforms(gBuffer),
-        brdfLUT: { value: brdfTable },
-        resolution: { value: this.#ssrSize },
-        projection: { value: camera.projectionMatrix },
-        cameraNear: { value: camera.near },
-      },
-      fragmentShader: ssrFragmentShader,
-      // The depth has just been cleared: the test never rejects.
-      depthTest: true,
-      depthWrite: true,
-      ...onGeometry,
-    });
-    this.#compositeMaterial = fullScreenMaterial({
-      name: 'ssrCompositeMaterial',
-      uniforms: {
-        ssr: { value: this.ssrBuffer.texture },
-        specular: { value: specular },
-        resolution: { value: this.#readSize },
-      },
-      fragmentShader: ssrCompositeFragmentShader,
-      // Alpha 1: adds the colour, and 1 to the image's alpha.
-      blending: AdditiveBlending,
-      ...onGeometry,
-    });
+    this.#ssrMaterial = this.own(
+      fullScreenMaterial({
+        name: 'ssrMaterial',
+        uniforms: {
+          reflectionSource: { value: reflectionSource },
+          ...gBufferReadUniforms(gBuffer),
+          brdfLUT: { value: brdfTable },
+          resolution: { value: this.#ssrSize },
+          projection: { value: camera.projectionMatrix },
+          cameraNear: { value: camera.near },
+        },
+        fragmentShader: ssrFragmentShader,
+        // The depth has just been cleared: the test never rejects.
+        depthTest: true,
+        depthWrite: true,
+        ...onGeometry,
+      }),
+    );
+    this.#compositeMaterial = this.own(
+      fullScreenMaterial({
+        name: 'ssrCompositeMaterial',
+        uniforms: {
+          ssr: { value: this.ssrBuffer.texture },
+          specular: { value: specular },
+          resolution: { value: this.#readSize },
+        },
+        fragmentShader: ssrCompositeFragmentShader,
+        // Alpha 1: adds the colour, and 1 to the image's alpha.
+        blending: AdditiveBlending,
+        ...onGeometry,
+      }),
+    );
   }
 
   pass(renderer: WebGLRenderer, read: WebGLRenderTarget): void {
@@ -124,13 +129,5 @@ export class SSRPass extends PipelinePass {
     renderer.setRenderTarget(read);
     fullScreenQuad.material = this.#compositeMaterial;
     fullScreenQuad.render(renderer);
-  }
-
-  override dispose(): void {
-    // The reflection buffer attaches the geometry buffer's depth-stencil texture, which is not the pass's.
-    disposeKeepingDepth(this.ssrBuffer);
-    this.blurBuffer.dispose();
-    this.#ssrMaterial.dispose();
-    this.#compositeMaterial.dispose();
   }
 }

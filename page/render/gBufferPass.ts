@@ -97,7 +97,7 @@ export class GBufferPass extends PipelinePass {
 
   /** Culls the static instances against the camera's frustum and picks the stand-ins at the buffer's size. */
   #chooseInstances(camera: MainCamera): void {
-    this.#instances ??= findStaticInstances(this.scene);
+    this.#instances ??= findStaticInstances(this.scene).map((instances) => this.own(instances));
     if (this.#instances.length === 0) return;
     // What renderer.render would do first: the culling needs the current view.
     if (camera.parent === null && camera.matrixWorldAutoUpdate) camera.updateMatrixWorld();
@@ -111,11 +111,5 @@ export class GBufferPass extends PipelinePass {
     view.width = this.gBuffer.width;
     view.height = this.gBuffer.height;
     for (const instances of this.#instances) instances.update(this.#culling, view);
-  }
-
-  /** Gives the meshes back all their instances and removes the stand-ins. */
-  dispose(): void {
-    for (const instances of this.#instances ?? []) instances.dispose();
-    this.#instances = null;
   }
 }

@@ -45,29 +45,31 @@ export class IBLPass extends PipelinePass {
     this.camera = camera;
     this.gBuffer = gBuffer;
     this.lightBuffer = lightBuffer;
-    this.#material = fullScreenMaterial({
-      name: 'iblMaterial',
-      // The atlas's reading constants follow its height (2048 for the page's sky).
-      defines: cubeUvDefines((prefilteredTexture.image as { height: number }).height),
-      uniforms: {
-        ...gBufferReadUniforms(gBuffer),
-        gEmission: { value: gBuffer.textures[3] },
-        ssaoTexture: { value: ssaoTexture },
-        irradianceMap: { value: irradianceCubeTexture },
-        prefilterMap: { value: prefilteredTexture },
-        brdfLUT: { value: brdfTable },
-        u_resolution: { value: new Vector2(lightBuffer.width, lightBuffer.height) },
-        inverseViewMatrix: { value: camera.matrixWorld },
-        u_constantAmbientLight: { value: this.constantAmbientLight },
-        u_irradianceIntensity: { value: this.irradianceIntensity },
-        exposure: { value: this.iblExposure },
-        gamma: { value: this.iblGamma },
-      },
-      fragmentShader: iblFragmentShader,
-      // Both outputs write alpha 1, so this adds them to the light volumes' sums.
-      blending: AdditiveBlending,
-      ...onGeometry,
-    });
+    this.#material = this.own(
+      fullScreenMaterial({
+        name: 'iblMaterial',
+        // The atlas's reading constants follow its height (2048 for the page's sky).
+        defines: cubeUvDefines((prefilteredTexture.image as { height: number }).height),
+        uniforms: {
+          ...gBufferReadUniforms(gBuffer),
+          gEmission: { value: gBuffer.textures[3] },
+          ssaoTexture: { value: ssaoTexture },
+          irradianceMap: { value: irradianceCubeTexture },
+          prefilterMap: { value: prefilteredTexture },
+          brdfLUT: { value: brdfTable },
+          u_resolution: { value: new Vector2(lightBuffer.width, lightBuffer.height) },
+          inverseViewMatrix: { value: camera.matrixWorld },
+          u_constantAmbientLight: { value: this.constantAmbientLight },
+          u_irradianceIntensity: { value: this.irradianceIntensity },
+          exposure: { value: this.iblExposure },
+          gamma: { value: this.iblGamma },
+        },
+        fragmentShader: iblFragmentShader,
+        // Both outputs write alpha 1, so this adds them to the light volumes' sums.
+        blending: AdditiveBlending,
+        ...onGeometry,
+      }),
+    );
   }
 
   pass(renderer: WebGLRenderer): void {
@@ -83,9 +85,5 @@ export class IBLPass extends PipelinePass {
     renderer.setRenderTarget(this.lightBuffer);
     fullScreenQuad.material = this.#material;
     fullScreenQuad.render(renderer);
-  }
-
-  override dispose(): void {
-    this.#material.dispose();
   }
 }

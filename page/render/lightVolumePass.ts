@@ -49,9 +49,9 @@ export class LightVolumePass extends PipelinePass {
   /** Per tile: the bound on what its surfaces face. */
   readonly #tileSurfaces: WebGLRenderTarget;
   /** Per kept light: the light material's output. */
-  readonly #lightStates = stateTarget();
+  readonly #lightStates = this.own(stateTarget());
   /** Per entry of the tile lists: its light's state and the link to the next one that is on. */
-  readonly #entryStates = stateTarget();
+  readonly #entryStates = this.own(stateTarget());
   readonly #tileSurface: ShaderMaterial;
   readonly #entryLinks: ShaderMaterial;
   readonly #shading: ShaderMaterial;
@@ -76,48 +76,54 @@ export class LightVolumePass extends PipelinePass {
     // The fragments fetch the geometry buffer at their own pixel: the size of
     // the buffer, not of the window, which may have changed since.
     this.#tiles = new LightTiles(gBuffer.width, gBuffer.height);
-    this.#tileLights = dataTexture(this.#tiles.tileRanges, this.#tiles.tilesX, this.#tiles.tilesY);
+    this.#tileLights = this.own(dataTexture(this.#tiles.tileRanges, this.#tiles.tilesX, this.#tiles.tilesY));
     const tileDefines = { ...textureDefines, LIGHT_TILE_SHIFT, TILES_X: this.#tiles.tilesX };
-    this.#tileSurfaces = stateTarget(this.#tiles.tilesX, this.#tiles.tilesY);
-    this.#tileSurface = fullScreenMaterial({
-      name: 'LightTileSurfaces',
-      fragmentShader: tileSurfaceFragmentShader,
-      defines: tileDefines,
-      uniforms: {
-        ...gBufferReadUniforms(gBuffer),
-        u_resolution: { value: new Vector2(gBuffer.width, gBuffer.height) },
-      },
-    });
-    this.#entryLinks = fullScreenMaterial({
-      name: 'LightEntryLinks',
-      fragmentShader: entryLinkFragmentShader,
-      defines: tileDefines,
-      uniforms: {
-        entryCount: { value: 0 },
-        entryLights: { value: null },
-        tileLights: { value: this.#tileLights },
-        tilePlanes: { value: this.#tileSurfaces.textures[0] },
-        tileSpreads: { value: this.#tileSurfaces.textures[1] },
-        lightStates: { value: this.#lightStates.textures[0] },
-        lightRadiances: { value: this.#lightStates.textures[1] },
-      },
-    });
-    this.#shading = fullScreenMaterial({
-      name: 'LightTileShading',
-      fragmentShader: tileShadingFragmentShader,
-      defines: tileDefines,
-      uniforms: {
-        ...gBufferReadUniforms(gBuffer),
-        u_resolution: { value: new Vector2(gBuffer.width, gBuffer.height) },
-        cameraProjectionMatrix: { value: camera.projectionMatrix },
-        cameraNear: { value: camera.near },
-        tileLights: { value: this.#tileLights },
-        entryStates: { value: this.#entryStates.textures[0] },
-        entryRadiances: { value: this.#entryStates.textures[1] },
-      },
-      // Only geometry pixels are shaded; sky pixels keep the cleared value.
-      ...onGeometry,
-    });
+    this.#tileSurfaces = this.own(stateTarget(this.#tiles.tilesX, this.#tiles.tilesY));
+    this.#tileSurface = this.own(
+      fullScreenMaterial({
+        name: 'LightTileSurfaces',
+        fragmentShader: tileSurfaceFragmentShader,
+        defines: tileDefines,
+        uniforms: {
+          ...gBufferReadUniforms(gBuffer),
+          u_resolution: { value: new Vector2(gBuffer.width, gBuffer.height) },
+        },
+      }),
+    );
+    this.#entryLinks = this.own(
+      fullScreenMaterial({
+        name: 'LightEntryLinks',
+        fragmentShader: entryLinkFragmentShader,
+        defines: tileDefines,
+        uniforms: {
+          entryCount: { value: 0 },
+          entryLights: { value: null },
+          tileLights: { value: this.#tileLights },
+          tilePlanes: { value: this.#tileSurfaces.textures[0] },
+          tileSpreads: { value: this.#tileSurfaces.textures[1] },
+          lightStates: { value: this.#lightStates.textures[0] },
+          lightRadiances: { value: this.#lightStates.textures[1] },
+        },
+      }),
+    );
+    this.#shading = this.own(
+      fullScreenMaterial({
+        name: 'LightTileShading',
+        fragmentShader: tileShadingFragmentShader,
+        defines: tileDefines,
+        uniforms: {
+          ...gBufferReadUniforms(gBuffer),
+          u_resolution: { value: new Vector2(gBuffer.width, gBuffer.height) },
+          cameraProjectionMatrix: { value: camera.projectionMatrix },
+          cameraNear: { value: camera.near },
+          tileLights: { value: this.#tileLights },
+          entryStates: { value: this.#entryStates.textures[0] },
+          entryRadiances: { value: this.#entryStates.textures[1] },
+        },
+        // Only geometry pixels are shaded; sky pixels keep the cleared value.
+        ...onGeometry,
+      }),
+    );
 
     // The same matrices the world handed over when it made the text camera.
     const uniforms = lightVolumeMaterial.uniforms;
@@ -141,11 +147,11 @@ export class LightVolumePass extends PipelinePass {
       // Each kept light: its flicker decision and its place in view space.
       const uniforms = lightVolumeMaterial.uniforms;
       uniforms.cameraViewMatrix.value = this.camera.matrixWorldInverse;
-      uniforms.lightInputs.value = this.#lightInputs = upload(this.#lightInputs, tiles.lights, 4, LIGHT_RECORD * tiles.lightCount);
+      uniforms.lightInputs.value = this.#lightInputs = this.#upload(this.#lightInputs, tiles.lights, 4, LIGHT_RECORD * tiles.lightCount);
       drawTexels(renderer, this.#lightStates, lightVolumeMaterial, tiles.lightCount);
       // Each entry: its light's state and the next entry of its tile whose light may add something.
       this.#entryLinks.uniforms.entryCount.value = tiles.entryCount;
-      this.#entryLinks.uniforms.entryLights.value = this.#entryLights = upload(this.#entryLights, tiles.entries, 2, 2 * tiles.entryCount);
+      this.#entryLinks.uniforms.entryLights.value = this.#entryLights = this.#upload(this.#entryLights, tiles.entries, 2, 2 * tiles.entryCount);
       drawTexels(renderer, this.#entryStates, this.#entryLinks, tiles.entryCount);
     }
 
@@ -164,20 +170,9 @@ export class LightVolumePass extends PipelinePass {
     return this.#tiles.lightCount;
   }
 
-  dispose(): void {
-    for (const owned of [
-      this.#tileSurface,
-      this.#entryLinks,
-      this.#shading,
-      this.#tileSurfaces,
-      this.#lightStates,
-      this.#entryStates,
-      this.#tileLights,
-    ]) {
-      owned.dispose();
-    }
-    this.#lightInputs?.dispose();
-    this.#entryLights?.dispose();
+  /** Uploads through `texture`, or through a new texture the pass owns in its place (see `upload`). */
+  #upload(texture: DataTexture | null, data: Float32Array<ArrayBuffer>, channels: 2 | 4, floats: number): DataTexture {
+    return this.replaceOwned(texture, upload(texture, data, channels, floats));
   }
 
   /** The visible light sets of the scene, in child order (the list is reused). */
@@ -227,13 +222,12 @@ function dataTexture(data: Float32Array<ArrayBuffer>, width: number, height: num
  * Uploads the rows of `data` (whole rows of LIGHT_TEXTURE_WIDTH texels of
  * `channels` floats) that hold its first `floats` values through `texture`;
  * the texels beyond are never read. When the array is not the texture's (it
- * grew), a new texture over all of it is made first and the old one is
- * disposed of.
+ * grew), a new texture over all of it is returned instead; the old one is the
+ * caller's to dispose of.
  */
 function upload(texture: DataTexture | null, data: Float32Array<ArrayBuffer>, channels: 2 | 4, floats: number): DataTexture {
   let current = texture;
   if (current === null || current.userData.data !== data) {
-    current?.dispose();
     // Its first upload allocates storage for the whole array.
     current = dataTexture(data, LIGHT_TEXTURE_WIDTH, data.length / channels / LIGHT_TEXTURE_WIDTH, channels);
     current.userData.data = data;

@@ -35,4 +35,25 @@ describe('PipelinePass', () => {
     expect(frameTimings.marks.get('SharedNamePass')).toBe(110);
     expect(frameTimings.measures.get('SharedNamePass')).toBe(7.5);
   });
+
+  it('disposes of what it made once, each its own way, a replaced one at once, and nothing it was handed', () => {
+    const released: string[] = [];
+    const made = (name: string) => ({ name, dispose: () => released.push(name) });
+    class OwningPass extends RecordingPass {
+      readonly handed = made('handed');
+      readonly target = this.own(made('target'));
+      readonly special = this.own(made('special'), (owned) => released.push(`kept depth of ${owned.name}`));
+      upload = this.own(made('upload 1'));
+
+      grow(): void {
+        this.upload = this.replaceOwned(this.upload, made('upload 2'));
+      }
+    }
+    const pass = new OwningPass('OwningPass');
+    pass.grow();
+    expect(released).toEqual(['upload 1']);
+    pass.dispose();
+    pass.dispose();
+    expect(released).toEqual(['upload 1', 'target', 'kept depth of special', 'upload 2']);
+  });
 });

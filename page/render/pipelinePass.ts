@@ -23,6 +23,11 @@ export class FrameTimings {
 /** The page's timing record unless the show is handed another; passes that share a name share an entry. */
 export const frameTimings = new FrameTimings();
 
+/** Something a pass makes and disposes of: a target, material, texture or geometry. */
+export interface PassResource {
+  dispose(): void;
+}
+
 /**
  * Base of the page's own passes. The composer calls `render(renderer, write,
  * read)`; this brackets the subclass's `pass(renderer, read, write)` with the
@@ -34,10 +39,15 @@ export const frameTimings = new FrameTimings();
  * Every own enumerable field holding a number or a colour becomes a property
  * of the pass's sheet object (see bindPassToSheet), so only the animatable
  * parameters may be such fields; keep other numbers in `#private` fields.
+ *
+ * What a pass makes it registers as it makes it, through `own`; `dispose`
+ * disposes of all of it together, so nothing made can be forgotten.
  */
 export abstract class PipelinePass extends Pass {
   readonly name: string;
   #timings = frameTimings;
+  /** What the pass made, each with the way it is released. */
+  readonly #owned = new Map<PassResource, () => void>();
 
   constructor(name: string) {
     super();
@@ -60,10 +70,28 @@ export abstract class PipelinePass extends Pass {
   abstract pass(renderer: WebGLRenderer, read: WebGLRenderTarget, write: WebGLRenderTarget): void;
 
   /**
-   * Disposes of the targets, materials and textures the pass created, never
-   * of what it was handed. A pass that created nothing keeps this one.
+   * Registers something the pass made, to be released with the pass (by its
+   * own `dispose` unless `release` says otherwise); returns it.
    */
-  override dispose(): void {}
+  protected own<T extends PassResource>(made: T, release: (made: T) => void = (owned) => owned.dispose()): T {
+    this.#owned.set(made, () => release(made));
+    return made;
+  }
+
+  /** Releases `old` now, if the pass made it, and owns `made` in its place; returns `made`. */
+  protected replaceOwned<T extends PassResource>(old: T | null, made: T): T {
+    if (old !== null && old !== made) {
+      this.#owned.get(old)?.();
+      this.#owned.delete(old);
+    }
+    return this.own(made);
+  }
+
+  /** Disposes of everything the pass made, never of what it was handed. */
+  override dispose(): void {
+    for (const release of this.#owned.values()) release();
+    this.#owned.clear();
+  }
 }
 
 const floatTexel = new Float32Array(4);

@@ -30,21 +30,23 @@ export class SkyPass extends PipelinePass {
     super('SkyPass');
     this.camera = camera;
     this.gBuffer = gBuffer;
-    this.#material = fullScreenMaterial({
-      name: 'skyMaterial',
-      uniforms: {
-        src: { value: null },
-        gPositionMetalness: { value: gBuffer.textures[2] },
-        envMap: { value: environmentCubeTexture },
-        u_resolution: { value: new Vector2() },
-        inverseProjection: { value: new Matrix4() },
-        inverseViewMatrix: { value: new Matrix4() },
-        gamma: { value: this.gamma },
-        exposure: { value: this.exposure },
-        fogAmount: { value: this.fogAmount },
-      },
-      fragmentShader: skyFragmentShader,
-    });
+    this.#material = this.own(
+      fullScreenMaterial({
+        name: 'skyMaterial',
+        uniforms: {
+          src: { value: null },
+          gPositionMetalness: { value: gBuffer.textures[2] },
+          envMap: { value: environmentCubeTexture },
+          u_resolution: { value: new Vector2() },
+          inverseProjection: { value: new Matrix4() },
+          inverseViewMatrix: { value: new Matrix4() },
+          gamma: { value: this.gamma },
+          exposure: { value: this.exposure },
+          fogAmount: { value: this.fogAmount },
+        },
+        fragmentShader: skyFragmentShader,
+      }),
+    );
   }
 
   pass(renderer: WebGLRenderer, read: WebGLRenderTarget, write: WebGLRenderTarget): void {
@@ -61,9 +63,5 @@ export class SkyPass extends PipelinePass {
     renderer.setRenderTarget(write);
     fullScreenQuad.material = this.#material;
     fullScreenQuad.render(renderer);
-  }
-
-  override dispose(): void {
-    this.#material.dispose();
   }
 }

@@ -116,6 +116,51 @@ describe('Pipeline.dispose', () => {
   });
 });
 
+describe('the pipeline on its targets', () => {
+  // A sampler is named after the attachment it reads: a pass that binds
+  // another attachment (an index off by one) reads the wrong quantity.
+  it('binds every sampler named after a geometry-buffer attachment to that attachment', () => {
+    const made: ShaderMaterial[] = [];
+    const setValues = ShaderMaterial.prototype.setValues;
+    vi.spyOn(ShaderMaterial.prototype, 'setValues').mockImplementation(function (
+      this: ShaderMaterial,
+      values: Parameters<ShaderMaterial['setValues']>[0],
+    ) {
+      made.push(this);
+      setValues.call(this, values);
+    });
+    const { targets } = tinyPipeline();
+    const attachments = new Map(targets.gBuffer.textures.map((texture) => [texture.name, texture]));
+
+    const readers = made.filter((material) => Object.keys(material.uniforms).some((name) => attachments.has(name)));
+    expect(readers.length).toBeGreaterThan(0);
+    const misbound = readers.flatMap((material) =>
+      Object.entries(material.uniforms)
+        .filter(([name, uniform]) => attachments.has(name) && uniform.value !== attachments.get(name))
+        .map(([name, uniform]) => `${material.name}.${name} <- ${(uniform.value as Texture | null)?.name}`),
+    );
+    expect(misbound).toEqual([]);
+  });
+
+  // The geometry pass leaves stencil 1 on geometry; later passes test that
+  // mark in whatever buffer they draw into.
+  it('puts every buffer a pass draws into with the geometry mark on the one depth-stencil texture', () => {
+    const { pipeline, targets } = tinyPipeline();
+    const ssr = pipeline.composer.passes.find((pass) => pass instanceof SSRPass) as SSRPass;
+    const marked = {
+      gBuffer: targets.gBuffer,
+      lightBuffer: targets.lightBuffer,
+      composer1: pipeline.composer.renderTarget1,
+      composer2: pipeline.composer.renderTarget2,
+      reflections: ssr.ssrBuffer,
+    };
+    for (const [name, target] of Object.entries(marked)) {
+      expect(target.depthTexture === targets.depthStencil, name).toBe(true);
+      expect(target.stencilBuffer, name).toBe(true);
+    }
+  });
+});
+
 describe('the pipeline bound to the stored project', () => {
   let projects = 0;
   /** A fresh project from the stored state, so each case binds into its own sheet. */

@@ -272,6 +272,132 @@ struct LinuxBackend::State {
     if (!backend.requestExit(request)) endNow(request);
   }
 
+  // --- Building the window and its web view ---
+
+  // The web context: own data folders, the page's scheme, WebKit's sandbox
+  // and the memory settings for the web process.
+  void buildWebContext() {
+    GCharPtr dataDir(g_build_filename(g_get_user_data_dir(), context.identifier.c_str(), nullptr));
+    GCharPtr cacheDir(g_build_filename(g_get_user_cache_dir(), context.identifier.c_str(), nullptr));
+    GObjectPtr<WebKitWebsiteDataManager> dataManager(WEBKIT_WEBSITE_DATA_MANAGER(
+        g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", dataDir.get(), "base-cache-directory",
+                     cacheDir.get(), nullptr)));
+    tuneWebProcessMemory();
+    MemoryPressureSettingsPtr memoryLimits = webProcessMemoryLimits();
+    webContext.reset(WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager",
+                                                     dataManager.get(), "memory-pressure-settings",
+                                                     memoryLimits.get(), nullptr)));
+    webkit_web_context_set_sandbox_enabled(webContext.get(), TRUE);
+    const std::string scheme(kLocalScheme);
+    webkit_web_context_register_uri_scheme(webContext.get(), scheme.c_str(), &State::onPageRequest, this, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(webContext.get());
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  }
+
+  // The scripts, all in the local top frame only: the bridge and its relay
+  // in the isolated world, the page's side and the media workaround in the
+  // page's world; then the host's two message handlers in that world.
+  std::optional<std::string> buildScripts() {
+    const std::string localPages = std::string(kLocalAddressPrefix) + "*";
+    const gchar* const allowList[] = {localPages.c_str(), nullptr};
+    const std::string isolated = bridgeScript + "\n" + std::string(bridgeRelayScript());
+    const std::string pageSide(pageBridgeScript());
+    const std::string media(mediaFromBlobScript());
+    contentManager.reset(webkit_user_content_manager_new());
+    UserScriptPtr scripts[] = {
+        UserScriptPtr(webkit_user_script_new_for_world(isolated.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld,
+                                                       allowList, nullptr)),
+        UserScriptPtr(webkit_user_script_new(pageSide.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr)),
+        UserScriptPtr(webkit_user_script_new(media.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr)),
+    };
+    for (const auto& script : scripts) webkit_user_content_manager_add_script(contentManager.get(), script.get());
+    const std::string commandSignal = std::string("script-message-with-reply-received::") + kCommandHandler;
+    const std::string consoleSignal = std::string("script-message-with-reply-received::") + kConsoleHandler;
+    g_signal_connect(contentManager.get(), commandSignal.c_str(), G_CALLBACK(&State::onCommandMessage), this);
+    g_signal_connect(contentManager.get(), consoleSignal.c_str(), G_CALLBACK(&State::onConsoleMessage), this);
+    if (!webkit_user_content_manager_register_script_message_handler_with_reply(contentManager.get(),
+                                                                                 kCommandHandler, kBridgeWorld) ||
+        !webkit_user_content_manager_register_script_message_handler_with_reply(contentManager.get(),
+                                                                                 kConsoleHandler, kBridgeWorld)) {
+      return "cannot register the script bridge";
+    }
+    return std::nullopt;
+  }
+
+  // The window with its title, icon and keys, full screen on the chosen
+  // monitor or a normal window in its middle.
+  std::optional<std::string> buildWindow() {
+    window.reset(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    GtkWindow* gtkWindow = GTK_WINDOW(window.get());
+    gtk_window_set_title(gtkWindow, settings->title.c_str());
+    gtk_window_set_deletable(gtkWindow, settings->closable);
+    gtk_window_set_keep_above(gtkWindow, settings->alwaysOnTop);
+    gtk_window_set_default_size(gtkWindow, settings->width, settings->height);
+    icon.reset(gdk_pixbuf_new_from_data(context.windowIcon.data(), GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4,
+                                        nullptr, nullptr));
+    gtk_window_set_icon(gtkWindow, icon.get());
+    g_signal_connect(window.get(), "delete-event", G_CALLBACK(&State::onDeleteEvent), this);
+    g_signal_connect(window.get(), "key-press-event", G_CALLBACK(&State::onKeyPress), this);
+    g_signal_connect(window.get(), "key-release-event", G_CALLBACK(&State::onKeyRelease), this);
+
+    auto monitor = monitorArea(nullptr, settings->monitor);
+    if (!monitor) return "no monitor " + std::to_string(settings->monitor) + " to place the window on";
+    fullScreen = settings->fullscreen;
+    placeWindow(window.get(), placementFor(settings->fullscreen, *settings, *monitor));
+    gtk_window_set_resizable(gtkWindow, settings->resizable);
+    snapshots.reset(g_cancellable_new());
+    return std::nullopt;
+  }
+
+  // The web view filling the window: WebGL, sound without a gesture, no
+  // reading of the clipboard, no new windows, no context menu, no printing.
+  void buildWebView() {
+    GObjectPtr<WebKitSettings> webSettings(webkit_settings_new());
+    webkit_settings_set_enable_webgl(webSettings.get(), TRUE);
+    // No reading of the clipboard without the user; "c" writes the camera
+    // pose from a key press, which needs no such right.
+    webkit_settings_set_javascript_can_access_clipboard(webSettings.get(), FALSE);
+    webkit_settings_set_media_playback_requires_user_gesture(webSettings.get(), FALSE);
+    webkit_settings_set_enable_write_console_messages_to_stdout(webSettings.get(), FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(webSettings.get(), FALSE);
+    GObjectPtr<WebKitWebsitePolicies> policies(
+        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
+
+    webView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext.get(),
+                                           "user-content-manager", contentManager.get(), "settings",
+                                           webSettings.get(), "website-policies", policies.get(), nullptr));
+    // The page's black from the first moment, not a white view until it has loaded.
+    const GdkRGBA black{0.0, 0.0, 0.0, 1.0};
+    webkit_web_view_set_background_color(webView, &black);
+    gtk_container_add(GTK_CONTAINER(window.get()), GTK_WIDGET(webView));
+    g_signal_connect(webView, "decide-policy", G_CALLBACK(&State::onDecidePolicy), this);
+    g_signal_connect(webView, "web-process-terminated", G_CALLBACK(&State::onWebProcessTerminated), this);
+    g_signal_connect(webView, "notify::is-web-process-responsive", G_CALLBACK(&State::onResponsiveChanged), this);
+    // No context menu: it would offer Back, Forward, Stop and Reload.
+    g_signal_connect(webView, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                                             WebKitHitTestResult*, gpointer) { return TRUE; }),
+                     nullptr);
+    // Nor printing: window.print() would open a dialog over the show and hold
+    // the page until it is closed.
+    g_signal_connect(webView, "print", G_CALLBACK(+[](WebKitWebView*, WebKitPrintOperation*, gpointer) { return TRUE; }),
+                     nullptr);
+  }
+
+  // The entry document loading, then the window shown and given the keys.
+  void loadAndShow() {
+    keepSoundAheadOfDrawing();
+    webkit_web_view_load_uri(webView, entryAddress.c_str());
+    if (settings->visible) gtk_widget_show_all(window.get());
+    if (settings->focused) {
+      gtk_window_present(GTK_WINDOW(window.get()));
+      gtk_widget_grab_focus(GTK_WIDGET(webView));
+    }
+  }
+
   // --- GTK and WebKit signals ---
 
   static void onPageRequest(WebKitURISchemeRequest* request, gpointer data) {
@@ -503,6 +629,12 @@ BridgeValues LinuxBackend::bridgeValues(const std::string& key) {
           .invokeKey = key};
 }
 
+std::optional<int> LinuxBackend::openDisplay() {
+  if (!gtk_init_check(nullptr, nullptr)) return std::nullopt;
+  GdkDisplay* display = gdk_display_get_default();
+  return display ? gdk_display_get_n_monitors(display) : 0;
+}
+
 LinuxBackend::LinuxBackend(const HostContext& context, std::string bridgeScript, CommandDispatcher& dispatcher,
                            const ProcessImage& image, ConsoleOutput& console)
     : state_(std::make_unique<State>(*this, context, std::move(bridgeScript), dispatcher, image, console)) {}
@@ -513,116 +645,12 @@ std::optional<std::string> LinuxBackend::buildImpl() {
   State& s = *state_;
   if (s.context.windows.empty()) return "no window is configured";
   s.settings = &s.context.windows.front();
-  const HostWindowSettings& settings = *s.settings;
-  s.entryAddress = std::string(kLocalAddressPrefix) + settings.entryDocument;
-
-  // The web context: own data folders, the page's scheme, WebKit's sandbox
-  // and the memory settings for the web process.
-  GCharPtr dataDir(g_build_filename(g_get_user_data_dir(), s.context.identifier.c_str(), nullptr));
-  GCharPtr cacheDir(g_build_filename(g_get_user_cache_dir(), s.context.identifier.c_str(), nullptr));
-  GObjectPtr<WebKitWebsiteDataManager> dataManager(WEBKIT_WEBSITE_DATA_MANAGER(
-      g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", dataDir.get(), "base-cache-directory",
-                   cacheDir.get(), nullptr)));
-  tuneWebProcessMemory();
-  MemoryPressureSettingsPtr memoryLimits = webProcessMemoryLimits();
-  s.webContext.reset(WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager",
-                                                     dataManager.get(), "memory-pressure-settings",
-                                                     memoryLimits.get(), nullptr)));
-  webkit_web_context_set_sandbox_enabled(s.webContext.get(), TRUE);
-  const std::string scheme(kLocalScheme);
-  webkit_web_context_register_uri_scheme(s.webContext.get(), scheme.c_str(), &State::onPageRequest, &s, nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(s.webContext.get());
-  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
-
-  // The scripts, all in the local top frame only: the bridge and its relay
-  // in the isolated world, the page's side and the media workaround in the
-  // page's world.
-  const std::string localPages = std::string(kLocalAddressPrefix) + "*";
-  const gchar* const allowList[] = {localPages.c_str(), nullptr};
-  const std::string isolated = s.bridgeScript + "\n" + std::string(bridgeRelayScript());
-  const std::string pageSide(pageBridgeScript());
-  const std::string media(mediaFromBlobScript());
-  s.contentManager.reset(webkit_user_content_manager_new());
-  UserScriptPtr scripts[] = {
-      UserScriptPtr(webkit_user_script_new_for_world(isolated.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld,
-                                                     allowList, nullptr)),
-      UserScriptPtr(webkit_user_script_new(pageSide.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr)),
-      UserScriptPtr(webkit_user_script_new(media.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr)),
-  };
-  for (const auto& script : scripts) webkit_user_content_manager_add_script(s.contentManager.get(), script.get());
-  const std::string commandSignal = std::string("script-message-with-reply-received::") + kCommandHandler;
-  const std::string consoleSignal = std::string("script-message-with-reply-received::") + kConsoleHandler;
-  g_signal_connect(s.contentManager.get(), commandSignal.c_str(), G_CALLBACK(&State::onCommandMessage), &s);
-  g_signal_connect(s.contentManager.get(), consoleSignal.c_str(), G_CALLBACK(&State::onConsoleMessage), &s);
-  if (!webkit_user_content_manager_register_script_message_handler_with_reply(s.contentManager.get(),
-                                                                               kCommandHandler, kBridgeWorld) ||
-      !webkit_user_content_manager_register_script_message_handler_with_reply(s.contentManager.get(),
-                                                                               kConsoleHandler, kBridgeWorld)) {
-    return "cannot register the script bridge";
-  }
-
-  GObjectPtr<WebKitSettings> webSettings(webkit_settings_new());
-  webkit_settings_set_enable_webgl(webSettings.get(), TRUE);
-  // No reading of the clipboard without the user; "c" writes the camera
-  // pose from a key press, which needs no such right.
-  webkit_settings_set_javascript_can_access_clipboard(webSettings.get(), FALSE);
-  webkit_settings_set_media_playback_requires_user_gesture(webSettings.get(), FALSE);
-  webkit_settings_set_enable_write_console_messages_to_stdout(webSettings.get(), FALSE);
-  webkit_settings_set_javascript_can_open_windows_automatically(webSettings.get(), FALSE);
-  GObjectPtr<WebKitWebsitePolicies> policies(
-      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
-
-  s.window.reset(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  GtkWindow* window = GTK_WINDOW(s.window.get());
-  gtk_window_set_title(window, settings.title.c_str());
-  gtk_window_set_deletable(window, settings.closable);
-  gtk_window_set_keep_above(window, settings.alwaysOnTop);
-  gtk_window_set_default_size(window, settings.width, settings.height);
-  s.icon.reset(gdk_pixbuf_new_from_data(s.context.windowIcon.data(), GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4,
-                                        nullptr, nullptr));
-  gtk_window_set_icon(window, s.icon.get());
-  g_signal_connect(s.window.get(), "delete-event", G_CALLBACK(&State::onDeleteEvent), &s);
-  g_signal_connect(s.window.get(), "key-press-event", G_CALLBACK(&State::onKeyPress), &s);
-  g_signal_connect(s.window.get(), "key-release-event", G_CALLBACK(&State::onKeyRelease), &s);
-
-  // Full screen on the chosen monitor, or a normal window in its middle.
-  auto monitor = monitorArea(nullptr, settings.monitor);
-  if (!monitor) return "no monitor " + std::to_string(settings.monitor) + " to place the window on";
-  s.fullScreen = settings.fullscreen;
-  placeWindow(s.window.get(), placementFor(settings.fullscreen, settings, *monitor));
-  gtk_window_set_resizable(window, settings.resizable);
-  s.snapshots.reset(g_cancellable_new());
-
-  s.webView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.webContext.get(),
-                                           "user-content-manager", s.contentManager.get(), "settings",
-                                           webSettings.get(), "website-policies", policies.get(), nullptr));
-  // The page's black from the first moment, not a white view until it has loaded.
-  const GdkRGBA black{0.0, 0.0, 0.0, 1.0};
-  webkit_web_view_set_background_color(s.webView, &black);
-  gtk_container_add(GTK_CONTAINER(s.window.get()), GTK_WIDGET(s.webView));
-  g_signal_connect(s.webView, "decide-policy", G_CALLBACK(&State::onDecidePolicy), &s);
-  g_signal_connect(s.webView, "web-process-terminated", G_CALLBACK(&State::onWebProcessTerminated), &s);
-  g_signal_connect(s.webView, "notify::is-web-process-responsive", G_CALLBACK(&State::onResponsiveChanged), &s);
-  // No context menu: it would offer Back, Forward, Stop and Reload.
-  g_signal_connect(s.webView, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
-                                                               WebKitHitTestResult*, gpointer) { return TRUE; }),
-                   nullptr);
-  // Nor printing: window.print() would open a dialog over the show and hold
-  // the page until it is closed.
-  g_signal_connect(s.webView, "print",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitPrintOperation*, gpointer) { return TRUE; }), nullptr);
-
-  keepSoundAheadOfDrawing();
-  webkit_web_view_load_uri(s.webView, s.entryAddress.c_str());
-  if (settings.visible) gtk_widget_show_all(s.window.get());
-  if (settings.focused) {
-    gtk_window_present(window);
-    gtk_widget_grab_focus(GTK_WIDGET(s.webView));
-  }
+  s.entryAddress = std::string(kLocalAddressPrefix) + s.settings->entryDocument;
+  s.buildWebContext();
+  if (auto error = s.buildScripts()) return error;
+  if (auto error = s.buildWindow()) return error;
+  s.buildWebView();
+  s.loadAndShow();
   return std::nullopt;
 }
 

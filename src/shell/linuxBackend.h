@@ -23,6 +23,10 @@ class LinuxBackend final : public WebViewEngine {
   // The values this backend fills into the bridge template around `key`.
   static BridgeValues bridgeValues(const std::string& key);
 
+  // Starts GTK on the default display, before a backend is made: the number
+  // of the display's monitors, or nothing when no display can be opened.
+  static std::optional<int> openDisplay();
+
   // `bridgeScript` is the rendered bridge; `image` is what a restart starts
   // when the event loop cannot take the request; `console` takes the page's
   // console lines.

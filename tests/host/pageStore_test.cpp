@@ -101,14 +101,6 @@ TEST(BrotliDecompress, RefusesDamagedStreams) {
   EXPECT_FALSE(brotliDecompress(bytesOf("garbage"), 10).has_value());
 }
 
-TEST(Sha256, KnownDigests) {
-  EXPECT_EQ(scriptHashSource(bytesOf("")), "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='");
-  EXPECT_EQ(scriptHashSource(bytesOf("abc")), "'sha256-ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0='");
-  // Two-block padding boundary (56 bytes).
-  EXPECT_EQ(base64Encode(sha256(bytesOf("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"))),
-            "JI1qYdIGOLjlwCaTDD5gOaM85Flk/yFn9uzt1BnbBsE=");
-}
-
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -1,28 +1,51 @@
 #include <gtest/gtest.h>
 
-#include <set>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
 
+#include "commandDispatch.h"
 #include "permissionTable.h"
+#include "screenshot.h"
 
 namespace velvor {
 namespace {
 
-TEST(PermissionTable, GrantsTheEightyNineCommandsToMainOnly) {
-  auto table = PermissionTable::standard();
-  EXPECT_EQ(table.commandCount(), 89u);
-  std::map<std::string, int> perModule;
+// Every granted command is reachable from the local page in the window
+// "main", and from nowhere else: no other window label, no remote page.
+TEST(PermissionTable, EveryCommandIsReachableFromTheLocalMainWindowOnly) {
+  const auto table = PermissionTable::standard();
+  ASSERT_FALSE(table.grants().empty());
+  const char* otherWindows[] = {"", "other", "Main", "main2", "mai", "*", " main"};
   for (const auto& [command, grants] : table.grants()) {
-    ASSERT_TRUE(command.starts_with("plugin:")) << command;
-    perModule[command.substr(7, command.find('|') - 7)]++;
-    ASSERT_EQ(grants.size(), 1u);
-    EXPECT_EQ(grants[0].windows, std::vector<std::string>{"main"});
-    EXPECT_TRUE(grants[0].webviews.empty());
-    EXPECT_EQ(grants[0].context, CallContext::Local);
+    EXPECT_TRUE(table.allows(command, "main", CallContext::Local)) << command;
+    EXPECT_FALSE(table.allows(command, "main", CallContext::Remote)) << command;
+    for (const char* window : otherWindows) {
+      EXPECT_FALSE(table.allows(command, window, CallContext::Local)) << command << " from '" << window << "'";
+    }
   }
-  const std::map<std::string, int> expected = {{"app", 5},  {"event", 4},     {"image", 5}, {"menu", 22},
-                                               {"path", 8}, {"process", 2},   {"resources", 1}, {"screenshot", 1},
-                                               {"tray", 11}, {"webview", 4}, {"window", 26}};
-  EXPECT_EQ(perModule, expected);
+}
+
+// What the page sends is granted; a granted command of a module the host
+// registers is one that module handles, so the table opens nothing the host
+// would answer with "not found".
+TEST(PermissionTable, GrantsWhatThePageSendsAndNothingTheHostsModulesLack) {
+  const auto table = PermissionTable::standard();
+  for (const char* sent : {"plugin:process|exit", "plugin:screenshot|save"}) {
+    EXPECT_TRUE(table.allows(sent, "main", CallContext::Local)) << sent;
+  }
+  const std::map<std::string, CommandModule, std::less<>> hostModules{{"process", processModule},
+                                                                      {"screenshot", screenshotModule}};
+  for (const auto& [command, grants] : table.grants()) {
+    const std::size_t bar = command.find('|');
+    ASSERT_TRUE(command.starts_with("plugin:") && bar != std::string::npos && bar > 7 && bar + 1 < command.size())
+        << command;
+    const auto module = hostModules.find(std::string_view(command).substr(7, bar - 7));
+    if (module == hostModules.end()) continue;
+    const std::string name = command.substr(bar + 1);
+    EXPECT_NE(module->second(name, nlohmann::json::object()).error, "command " + name + " not found") << command;
+  }
 }
 
 TEST(PermissionTable, DecidesByCommandWindowAndContext) {

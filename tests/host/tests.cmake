@@ -20,15 +20,17 @@ add_executable(host_tests
   tests/host/webProcessCrashes_test.cpp
   tests/host/windowMode_test.cpp
   tests/host/z85_test.cpp)
-target_link_libraries(host_tests PRIVATE velvor_lib velvor_page_store GTest::gtest_main PkgConfig::BROTLI_ENC_TESTS)
+# The embedded store's script hash is checked with the generator's own hash.
+target_link_libraries(host_tests PRIVATE velvor_lib velvor_page_store page_store_hash GTest::gtest_main
+                                         PkgConfig::BROTLI_ENC_TESTS)
 target_compile_definitions(host_tests PRIVATE VELVOR_DIST_DIR="${CMAKE_SOURCE_DIR}/dist")
 gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 60)
 
 # The dispatcher and the console relay's reader see hostile input first:
 # their tests also run under the address and undefined-behaviour sanitizers.
 set(VELVOR_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-velvor_host_library(velvor_lib_sanitized)
-target_compile_options(velvor_lib_sanitized PRIVATE ${VELVOR_SANITIZE})
+velvor_host_library(velvor_lib_sanitized ${VELVOR_BRIDGE_SOURCE} ${VELVOR_WINDOW_ICON_SOURCE})
+target_compile_options(velvor_lib_sanitized PRIVATE ${VELVOR_WARNINGS} ${VELVOR_HARDENING} ${VELVOR_SANITIZE})
 target_link_options(velvor_lib_sanitized PUBLIC ${VELVOR_SANITIZE})
 add_executable(dispatch_tests_sanitized tests/host/commandDispatch_test.cpp tests/host/consoleLine_test.cpp
   tests/host/screenshot_test.cpp tests/host/z85_test.cpp)

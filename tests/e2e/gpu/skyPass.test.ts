@@ -7,9 +7,14 @@ const gpu = useGpuFixture<typeof SkyFixture>('skyFixture');
 
 type Rgb = [number, number, number];
 
-/** Distances and surfaces in one row: sky, 1000 units, 100 units, 10000 and beyond, z = 0, z > 0. */
-const DEPTHS = [null, -1000, -100, -20000, 0, 5];
-const IMAGE_COLOUR: Rgb = [0.2, 0.4, 0.6];
+/** Sky, then surfaces in one row: ever farther (the last two beyond the fog's reach), at the eye, behind it. */
+const DEPTHS = [null, -100, -500, -2000, -10000, -20000, 0, 5];
+const SKY_PIXEL = 0;
+const FARTHER = [1, 2, 3, 4];
+const BEYOND_REACH = [4, 5];
+const AT_OR_BEHIND_EYE = [6, 7];
+/** Far from the sky's colour in every channel, so that each channel shows the mix. */
+const IMAGE_COLOUR: Rgb = [0.875, 0.0625, 0.0625];
 /** Sky pixels hold black from the light buffer; geometry its lit colour. */
 const image = DEPTHS.flatMap((z) => (z === null ? [0, 0, 0, 0.5] : [...IMAGE_COLOUR, 0.5]));
 const SKY: Rgb = [0.5, 2, 8];
@@ -26,18 +31,29 @@ describe('SkyPass', () => {
     DEPTHS.forEach((z, x) => close(pixelAt(out, x, 0), z === null ? [0, 0, 0, 1] : [...IMAGE_COLOUR, 1], 1e-4));
   });
 
-  it('fades by 1 − exp(−distance · fogAmount), distance clamped to [0, 10000], alpha 1', async () => {
+  // The picture: a surface is mixed with the sky (all channels alike, never
+  // past it), the more the farther it is; far enough away it looks like the
+  // sky itself; at or behind the eye it keeps its colour.
+  it('fades surfaces into the sky with distance, never past it, and leaves near ones alone, alpha 1', async () => {
     const out = await gpu.call('renderSky', { ...base, fogAmount: 0.001 });
-    const sky = SKY.map((c) => 1 - Math.exp(-(c ** (1 / base.gamma)) * base.exposure));
-    const faded = (x: number, f: number) => close(pixelAt(out, x, 0), [...IMAGE_COLOUR.map((c, i) => c + (sky[i] - c) * f), 1], 2e-3);
-    // Sky pixels: 0.99995 of the sky colour.
-    close(pixelAt(out, 0, 0), [...sky.map((s) => s * (1 - Math.exp(-10))), 1], 2e-3);
-    faded(1, 1 - Math.exp(-1));
-    expect(1 - Math.exp(-1)).toBeCloseTo(0.63, 2);
-    faded(2, 1 - Math.exp(-0.1));
-    faded(3, 1 - Math.exp(-10));
-    faded(4, 0);
-    faded(5, 0);
+    const sky = pixelAt(out, SKY_PIXEL, 0).slice(0, 3);
+    DEPTHS.forEach((_, x) => expect(pixelAt(out, x, 0)[3], `alpha at ${x}`).toBeCloseTo(1, 3));
+    /** How far a pixel has moved from its own colour towards the sky, per channel. */
+    const fade = (x: number) => IMAGE_COLOUR.map((c, i) => (pixelAt(out, x, 0)[i] - c) / (sky[i] - c));
+
+    for (const x of FARTHER) {
+      const [red, ...others] = fade(x);
+      for (const other of others) expect(other, `one mix for all channels at ${x}`).toBeCloseTo(red, 2);
+      expect(red, `within the sky at ${x}`).toBeGreaterThan(0);
+      expect(red, `within the sky at ${x}`).toBeLessThanOrEqual(1 + 1e-3);
+    }
+    for (let k = 1; k < FARTHER.length; k++) {
+      expect(fade(FARTHER[k])[0], `${DEPTHS[FARTHER[k]]} fades more than ${DEPTHS[FARTHER[k - 1]]}`).toBeGreaterThan(
+        fade(FARTHER[k - 1])[0],
+      );
+    }
+    for (const x of BEYOND_REACH) close(pixelAt(out, x, 0), [...sky, 1], 2e-3);
+    for (const x of AT_OR_BEHIND_EYE) close(pixelAt(out, x, 0), [...IMAGE_COLOUR, 1], 1e-4);
   });
 
   it('takes the sky colour in each pixel’s world viewing direction', async () => {

@@ -16,10 +16,10 @@ import { buildVectorTrack } from '../page/playback/keyframeTrack';
 import { MainCamera } from '../page/playback/mainCamera';
 import { TICKER_STEP, WORLD_STEP } from '../page/playback/showFacts';
 import { World } from '../page/playback/world';
-import { InstanceCulling } from '../page/render/instanceCulling';
-import { InstanceVisibility, type StandInView } from '../page/render/instanceVisibility';
-import { LightTiles } from '../page/render/lightTiles';
-import { StandInMaterial, type StandInShape } from '../page/render/standIn';
+import { InstanceCulling } from '../page/render/gbuffer/instanceCulling';
+import { InstanceVisibility, type StandInView } from '../page/render/gbuffer/instanceVisibility';
+import { LightTiles } from '../page/render/lights/lightTiles';
+import { StandInMaterial, type StandInShape } from '../page/render/gbuffer/standIn';
 
 /** Median of `values`. */
 function median(values: number[]): number {

@@ -2,7 +2,7 @@
 // timings kept in a record of its own and published on window. The capture
 // replaces the browser's clock after start-up, so the record reads the real
 // clock taken here, before that.
-import { FrameTimings } from '../../page/render/pipelinePass';
+import { FrameTimings } from '../../page/render/core/frameTimings';
 import type { DriverWindow } from '../../page/show/showDriver';
 import { startShowPage } from '../../page/show/showPage';
 

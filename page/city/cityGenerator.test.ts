@@ -13,7 +13,7 @@ import {
 } from 'three';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { CityGenerator, coveringSphere, type GeneratedCity } from './cityGenerator';
-import { lightVolumeMaterial } from '../render/lightVolumeMaterial';
+import { lightVolumeMaterial } from '../render/lights/lightVolumeMaterial';
 import { makeBoxProxy, makeStreetLamp, PropGroup, type ProxyObject } from './props';
 import { PlacedLights, ProxyPlacement, type PlacedProxies } from './proxyPlacement';
 import { SeededRandom } from './seededRandom';

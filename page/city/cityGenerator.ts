@@ -18,7 +18,7 @@ import {
 import { cityHeight, cityWidth, propSpacing } from './cityConstants';
 import { buildHighway, type HighwayPath } from './highway';
 import { layoutCity, type LayoutEntry, Road } from './layout';
-import { lightVolumeMaterial } from '../render/lightVolumeMaterial';
+import { lightVolumeMaterial } from '../render/lights/lightVolumeMaterial';
 import type { PropGroup } from './props';
 import { PlacedLights, ProxyPlacement, type PlacedProxies } from './proxyPlacement';
 import { type Traffic, TrafficBuilder } from './traffic';

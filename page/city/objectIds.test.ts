@@ -1,6 +1,6 @@
 import { BoxGeometry, Color, Group, MeshPhysicalMaterial, Object3D, PointLight } from 'three';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { OBJECT_ID_DRAWS, POINT_LIGHT_OBJECTS } from '../render/objectIds';
+import { OBJECT_ID_DRAWS, POINT_LIGHT_OBJECTS } from '../render/core/objectIds';
 import { LampLight, makeBoxProxy, makeProxy, makeRedLamp, makeSphereProxy, makeStreetLamp, PropGroup } from './props';
 
 afterEach(() => {

@@ -1,7 +1,7 @@
 import { Group } from 'three';
 import type { ISheet } from '@theatre/core';
 import { describe, expect, it, vi } from 'vitest';
-import type { GBufferObjectData } from '../render/gBuffer';
+import type { GBufferObjectData } from '../render/gbuffer/gBuffer';
 import { adoptNode } from './populateWorld';
 
 describe('adoptNode', () => {

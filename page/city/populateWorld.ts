@@ -2,11 +2,11 @@
 // after the world exists and before the texts and the pipeline.
 import type { Object3D } from 'three';
 import type { ISheet } from '@theatre/core';
-import { convertToGBufferMaterial } from '../render/gBuffer';
+import { convertToGBufferMaterial } from '../render/gbuffer/gBuffer';
 import { bindObjectToSheet } from '../playback/animationProject';
 import type { World, WorldLinks } from '../playback/world';
 import { CityGenerator } from './cityGenerator';
-import { lightVolumeMaterial } from '../render/lightVolumeMaterial';
+import { lightVolumeMaterial } from '../render/lights/lightVolumeMaterial';
 import { buildingMaterial, lampMaterial } from './surfaceMaterials';
 
 /** What the world reads from the city: the text-reading materials. */

@@ -5,7 +5,7 @@
 // The tens of thousands of lamps share their bulb and pole records.
 import { Color, Euler, Group, Matrix4, type Object3D, Quaternion, Vector3 } from 'three';
 import { makeLampRoot } from './lampRoot';
-import { POINT_LIGHT_OBJECTS, skipObjectIds } from '../render/objectIds';
+import { POINT_LIGHT_OBJECTS, skipObjectIds } from '../render/core/objectIds';
 import { lampMaterial, type CitySurfaceMaterial } from './surfaceMaterials';
 
 export type ProxyKind = 'box' | 'sphere' | 'cylinder';

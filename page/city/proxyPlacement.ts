@@ -3,7 +3,7 @@
 // scene nodes the proxies stand for (compose the local matrix, then parent ×
 // local), so the float32 instance arrays hold the very same bits.
 import { Matrix4, Quaternion, Vector3, type Color, type PointLight } from 'three';
-import { defaultInstanceAttributes, type InstanceAttribute } from '../render/gBuffer';
+import { defaultInstanceAttributes, type InstanceAttribute } from '../render/gbuffer/gBuffer';
 import type { ProxyKind, ProxyMaterial, ProxyObject, PropGroup } from './props';
 import type { CitySurfaceMaterial } from './surfaceMaterials';
 

@@ -3,10 +3,10 @@
 // under USE_INSTANCING). Each declares the per-instance inputs of its list
 // below; the lamp's also compiles as a stand-in (USE_STAND_IN, see
 // standIn.glsl.ts), placed by placeInstance and hit by hitStandIn.
-import type { InstanceAttribute } from '../render/instanceAttributes';
-import { gBufferOutputs, screenVelocity } from '../render/shaderChunks';
-import { instanceInputs, standInFragment, standInVertex } from '../render/standIn.glsl';
-import { flickerGlsl, textLookupGlsl } from '../render/flicker.glsl';
+import type { InstanceAttribute } from '../render/gbuffer/instanceAttributes';
+import { gBufferOutputs, screenVelocity } from '../render/core/shaderChunks';
+import { instanceInputs, standInFragment, standInVertex } from '../render/gbuffer/standIn.glsl';
+import { flickerGlsl, textLookupGlsl } from '../render/lights/flicker.glsl';
 
 /** Per-instance inputs of each surface shader, which the instancing builder fills. */
 export const lampInstanceAttributes: readonly InstanceAttribute[] = [

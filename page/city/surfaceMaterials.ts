@@ -1,9 +1,9 @@
 // The four shared surface materials of the city. Each draws one instanced mesh
 // and writes the geometry buffer like the standard variants do.
 import { Matrix4, type IUniform } from 'three';
-import { blackTextImage } from '../render/blackTextImage';
-import { OpaqueMaterial, type InstanceAttribute } from '../render/gBuffer';
-import type { StandInShape } from '../render/standIn';
+import { blackTextImage } from '../render/text/blackTextImage';
+import { OpaqueMaterial, type InstanceAttribute } from '../render/gbuffer/gBuffer';
+import type { StandInShape } from '../render/gbuffer/standIn';
 import {
   buildingFragmentShader,
   buildingInstanceAttributes,

@@ -16,7 +16,7 @@ import {
 import type { Entity } from '../playback/world';
 import { laneWidth } from './cityConstants';
 import type { Road } from './layout';
-import { POINT_LIGHT_OBJECTS, skipObjectIds } from '../render/objectIds';
+import { POINT_LIGHT_OBJECTS, skipObjectIds } from '../render/core/objectIds';
 import type { PlacedLights } from './proxyPlacement';
 
 export const carColors: readonly number[] = [0xffffff, 0xff1111, 0x1111ff, 0x111111, 0xaaaaaa, 0xcccccc];

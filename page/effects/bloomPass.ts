@@ -7,9 +7,11 @@ import {
   type WebGLRenderer,
   type WebGLRenderTarget,
 } from 'three';
-import { fullScreenMaterial } from '../render/fullScreenMaterial';
-import { clearTarget, fullScreenQuad, PipelinePass } from '../render/pipelinePass';
-import { createFloatTarget } from '../render/renderTargets';
+import { fullScreenMaterial } from '../render/core/fullScreenMaterial';
+import { clearTarget } from '../render/core/clearTarget';
+import { fullScreenQuad } from '../render/core/fullScreenQuad';
+import { PipelinePass } from '../render/core/pipelinePass';
+import { createFloatTarget } from '../render/core/renderTargets';
 import {
   bloomCompositeFragmentShader,
   bloomDownsampleFragmentShader,

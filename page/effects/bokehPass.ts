@@ -2,8 +2,10 @@ import { Vector2, type ShaderMaterial, type WebGLRenderer, type WebGLRenderTarge
 import { cameraPathKeys, sampleScalarTrack } from '../playback/cameraPath';
 import type { FrameTime } from '../playback/frameTime';
 import { buildScalarTrack, type KeyframeTrack } from '../playback/keyframeTrack';
-import { fullScreenMaterial } from '../render/fullScreenMaterial';
-import { clearTarget, fullScreenQuad, PipelinePass } from '../render/pipelinePass';
+import { fullScreenMaterial } from '../render/core/fullScreenMaterial';
+import { clearTarget } from '../render/core/clearTarget';
+import { fullScreenQuad } from '../render/core/fullScreenQuad';
+import { PipelinePass } from '../render/core/pipelinePass';
 import { bokehFragmentShader } from './bokehPass.glsl';
 
 /**

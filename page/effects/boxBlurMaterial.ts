@@ -1,5 +1,5 @@
 import { Vector2 } from 'three';
-import { fullScreenMaterial } from '../render/fullScreenMaterial';
+import { fullScreenMaterial } from '../render/core/fullScreenMaterial';
 import { boxBlurFragmentShader } from './boxBlurMaterial.glsl';
 
 /**

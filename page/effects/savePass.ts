@@ -7,8 +7,10 @@ import {
   type Texture,
   type WebGLRenderer,
 } from 'three';
-import { clearTarget, fullScreenQuad, PipelinePass } from '../render/pipelinePass';
-import { textureCopyMaterial } from '../render/textureOutputPass';
+import { clearTarget } from '../render/core/clearTarget';
+import { fullScreenQuad } from '../render/core/fullScreenQuad';
+import { PipelinePass } from '../render/core/pipelinePass';
+import { textureCopyMaterial } from '../render/output/textureOutputPass';
 
 /**
  * Keeps a copy of the composer image (alpha 1) for the next frame's

@@ -1,7 +1,7 @@
 import { PerspectiveCamera } from 'three';
 import { describe, expect, it } from 'vitest';
 import { SeededRandom } from '../city/seededRandom';
-import { createDepthStencilTexture, createGBuffer } from '../render/renderTargets';
+import { createDepthStencilTexture, createGBuffer } from '../render/core/renderTargets';
 import { SSAOPass } from './ssaoPass';
 
 /** The page's generator, counting its draws. */

@@ -13,8 +13,9 @@ import {
   type ShaderMaterial,
   type WebGLRenderer,
 } from 'three';
-import { fullScreenMaterial } from '../render/fullScreenMaterial';
-import { fullScreenQuad, PipelinePass } from '../render/pipelinePass';
+import { fullScreenMaterial } from '../render/core/fullScreenMaterial';
+import { fullScreenQuad } from '../render/core/fullScreenQuad';
+import { PipelinePass } from '../render/core/pipelinePass';
 import { boxBlurMaterial } from './boxBlurMaterial';
 import { ssaoFragmentShader } from './ssaoPass.glsl';
 

@@ -1,5 +1,5 @@
-import { gBufferReadGlsl } from '../render/gBufferRead.glsl';
-import { fresnelSchlickRoughness } from '../render/lighting.glsl';
+import { gBufferReadGlsl } from '../render/gbuffer/gBufferRead.glsl';
+import { fresnelSchlickRoughness } from '../render/core/lighting.glsl';
 
 /**
  * Screen-space reflection of one smooth geometry pixel: the mirrored view

@@ -1,6 +1,6 @@
 import { PerspectiveCamera, Texture } from 'three';
 import { describe, expect, it } from 'vitest';
-import { createDepthStencilTexture, createGBuffer } from '../render/renderTargets';
+import { createDepthStencilTexture, createGBuffer } from '../render/core/renderTargets';
 import { SSRPass, ssrBlurSize } from './ssrPass';
 
 describe('SSRPass blur buffer', () => {

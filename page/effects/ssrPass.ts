@@ -7,11 +7,13 @@ import {
   type WebGLRenderer,
   type WebGLRenderTarget,
 } from 'three';
-import { fullScreenMaterial } from '../render/fullScreenMaterial';
-import { gBufferReadUniforms } from '../render/gBufferRead.glsl';
-import { onGeometry } from '../render/geometryStencil';
-import { clearTarget, fullScreenQuad, PipelinePass } from '../render/pipelinePass';
-import { createFloatTarget, disposeKeepingDepth } from '../render/renderTargets';
+import { fullScreenMaterial } from '../render/core/fullScreenMaterial';
+import { gBufferReadUniforms } from '../render/gbuffer/gBufferRead.glsl';
+import { onGeometry } from '../render/core/geometryStencil';
+import { clearTarget } from '../render/core/clearTarget';
+import { fullScreenQuad } from '../render/core/fullScreenQuad';
+import { PipelinePass } from '../render/core/pipelinePass';
+import { createFloatTarget, disposeKeepingDepth } from '../render/core/renderTargets';
 import { boxBlurMaterial } from './boxBlurMaterial';
 import { ssrCompositeFragmentShader, ssrFragmentShader } from './ssrPass.glsl';
 

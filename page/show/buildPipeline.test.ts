@@ -21,11 +21,11 @@ import { SSRPass } from '../effects/ssrPass';
 import { SHEET_ID, bindPassToSheet, storedProjectState } from '../playback/animationProject';
 import { MainCamera } from '../playback/mainCamera';
 import { World } from '../playback/world';
-import { skyGBufferMaterial } from '../render/gBufferPass';
-import { lightVolumeMaterial } from '../render/lightVolumeMaterial';
-import { fullScreenQuad } from '../render/pipelinePass';
-import { createPipelineTargets } from '../render/renderTargets';
-import { textureCopyMaterial } from '../render/textureOutputPass';
+import { skyGBufferMaterial } from '../render/gbuffer/gBufferPass';
+import { lightVolumeMaterial } from '../render/lights/lightVolumeMaterial';
+import { fullScreenQuad } from '../render/core/fullScreenQuad';
+import { createPipelineTargets } from '../render/core/renderTargets';
+import { textureCopyMaterial } from '../render/output/textureOutputPass';
 import { assemblePipeline } from './buildPipeline';
 
 afterEach(() => vi.restoreAllMocks());

@@ -8,23 +8,24 @@ import { SSAOPass } from '../effects/ssaoPass';
 import { SSRPass } from '../effects/ssrPass';
 import { bindPassToSheet } from '../playback/animationProject';
 import type { World } from '../playback/world';
-import { createAcesOutputPass } from '../render/acesOutputPass';
-import { ENVIRONMENT_SOURCES, prepareEnvironment, type Environment, type EnvironmentSources } from '../render/environment';
-import { GBufferPass } from '../render/gBufferPass';
-import { IBLPass } from '../render/iblPass';
-import { LightVolumePass } from '../render/lightVolumePass';
-import { PipelinePass, type FrameTimings } from '../render/pipelinePass';
+import { createAcesOutputPass } from '../render/output/acesOutputPass';
+import { ENVIRONMENT_SOURCES, prepareEnvironment, type Environment, type EnvironmentSources } from '../render/sky/environment';
+import { GBufferPass } from '../render/gbuffer/gBufferPass';
+import { IBLPass } from '../render/lights/iblPass';
+import { LightVolumePass } from '../render/lights/lightVolumePass';
+import { PipelinePass } from '../render/core/pipelinePass';
+import { type FrameTimings } from '../render/core/frameTimings';
 import {
   createComposerTarget,
   createPipelineTargets,
   disposeKeepingDepth,
   disposePipelineTargets,
   type PipelineTargets,
-} from '../render/renderTargets';
-import { SKY_IMAGE, loadSkyImage } from '../render/skyImage';
-import { SkyPass } from '../render/skyPass';
-import { TextLayerPass } from '../render/textLayerPass';
-import { TextureOutputPass } from '../render/textureOutputPass';
+} from '../render/core/renderTargets';
+import { SKY_IMAGE, loadSkyImage } from '../render/sky/skyImage';
+import { SkyPass } from '../render/sky/skyPass';
+import { TextLayerPass } from '../render/text/textLayerPass';
+import { TextureOutputPass } from '../render/output/textureOutputPass';
 
 /** What a pipeline is built from besides the world; tests hand in small stand-ins. */
 export interface PipelineSources {

@@ -11,9 +11,9 @@ import { MainCamera } from '../playback/mainCamera';
 import type { TimelineController } from '../playback/playbackClock';
 import { WORLD_STEP } from '../playback/showFacts';
 import { World } from '../playback/world';
-import type { FrameTimings } from '../render/pipelinePass';
-import { requestEnvironmentFiles } from '../render/environment';
-import { createShowRenderer } from '../render/showRenderer';
+import type { FrameTimings } from '../render/core/frameTimings';
+import { requestEnvironmentFiles } from '../render/sky/environment';
+import { createShowRenderer } from '../render/core/showRenderer';
 import { buildPipeline, SHOW_IMAGES, type Pipeline } from './buildPipeline';
 
 /** What the page connects to the frame loop, the update ticker and the window. */

@@ -5,7 +5,7 @@ import { exitProgram, inHost, saveScreenshot } from '../hostCommands';
 import { SeededRandom } from '../city/seededRandom';
 import { cameraPoseText } from '../playback/cameraPath';
 import { showTimeline } from '../playback/showTimeline';
-import type { FrameTimings } from '../render/pipelinePass';
+import type { FrameTimings } from '../render/core/frameTimings';
 import { ClickToStart, startWhenAllowed } from './clickToStart';
 import { createShow } from './createShow';
 import { LoadingLine } from './loadingLine';

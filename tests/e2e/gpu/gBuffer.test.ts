@@ -1,5 +1,5 @@
 import { beforeAll, describe, expect, it } from 'vitest';
-import { SKY_VIEW_Z } from '../../../page/render/shaderChunks';
+import { SKY_VIEW_Z } from '../../../page/render/core/shaderChunks';
 import { pixelAt, type FloatImage } from './floatImage';
 import { useGpuFixture } from './harness';
 import type * as GBufferFixture from './fixtures/gBufferFixture';

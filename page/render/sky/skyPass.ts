@@ -7,8 +7,9 @@ import {
   type WebGLRenderer,
   type WebGLRenderTarget,
 } from 'three';
-import { fullScreenMaterial } from './fullScreenMaterial';
-import { fullScreenQuad, PipelinePass } from './pipelinePass';
+import { fullScreenMaterial } from '../core/fullScreenMaterial';
+import { fullScreenQuad } from '../core/fullScreenQuad';
+import { PipelinePass } from '../core/pipelinePass';
 import { skyFragmentShader } from './skyPass.glsl';
 
 /**

@@ -9,12 +9,13 @@ import {
   type WebGLRenderer,
   type WebGLRenderTarget,
 } from 'three';
-import { cubeUvDefines } from './cubeUv.glsl';
-import { fullScreenMaterial } from './fullScreenMaterial';
-import { gBufferReadUniforms } from './gBufferRead.glsl';
-import { onGeometry } from './geometryStencil';
+import { cubeUvDefines } from '../sky/cubeUv.glsl';
+import { fullScreenMaterial } from '../core/fullScreenMaterial';
+import { gBufferReadUniforms } from '../gbuffer/gBufferRead.glsl';
+import { onGeometry } from '../core/geometryStencil';
 import { iblFragmentShader } from './iblPass.glsl';
-import { fullScreenQuad, PipelinePass } from './pipelinePass';
+import { fullScreenQuad } from '../core/fullScreenQuad';
+import { PipelinePass } from '../core/pipelinePass';
 
 /**
  * Adds the image-based diffuse and specular light of every geometry pixel

@@ -1,4 +1,4 @@
-import { gBufferOutputs, screenVelocity, skyViewZ } from './shaderChunks';
+import { gBufferOutputs, screenVelocity, skyViewZ } from '../core/shaderChunks';
 
 // "Sky gbuffer": the camera-centred box drawn where no geometry wrote the
 // stencil; it marks those pixels as sky (position z = SKY_VIEW_Z).

@@ -1,7 +1,7 @@
 // Shader of the point lights' per-frame state: for every light kept by the
 // light-volume pass, its flicker decision and where it stands in view space.
 // One fragment per light; the pass's later steps read the results.
-import { texelAtGlsl } from '../render/lightVolumePass.glsl';
+import { texelAtGlsl } from './lightVolumePass.glsl';
 import { flickerGlsl, textLookupGlsl } from './flicker.glsl';
 
 export const lightVolumeFragmentShader = /* glsl */ `

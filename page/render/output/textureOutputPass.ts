@@ -1,6 +1,7 @@
 import { AdditiveBlending, NoBlending, Vector2, type Texture, type WebGLRenderer, type WebGLRenderTarget } from 'three';
-import { fullScreenMaterial } from './fullScreenMaterial';
-import { fullScreenQuad, PipelinePass } from './pipelinePass';
+import { fullScreenMaterial } from '../core/fullScreenMaterial';
+import { fullScreenQuad } from '../core/fullScreenQuad';
+import { PipelinePass } from '../core/pipelinePass';
 import { textureCopyFragmentShader } from './textureOutputPass.glsl';
 
 /**

@@ -3,10 +3,10 @@
 // of the tile lists, each linked to the next entry whose light is on and can
 // reach a surface of the tile; and the shading, one fragment per geometry
 // pixel adding up the lights of its tile that cover it.
-import { gBufferReadGlsl } from './gBufferRead.glsl';
+import { gBufferReadGlsl } from '../gbuffer/gBufferRead.glsl';
 import { lightFootprintGlsl } from './lightFootprint.glsl';
 import { pointLightGlsl } from './pointLight.glsl';
-import { lightBufferOutputs } from './shaderChunks';
+import { lightBufferOutputs } from '../core/shaderChunks';
 
 /** Texel `index` of a texture laid out in rows of LIGHT_TEXTURE_WIDTH. */
 export const texelAtGlsl = /* glsl */ `

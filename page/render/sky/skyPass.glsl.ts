@@ -1,4 +1,4 @@
-import { gammaExposureCorrect } from './lighting.glsl';
+import { gammaExposureCorrect } from '../core/lighting.glsl';
 
 /**
  * Fades the lit image into the sky: each pixel is mixed with the environment

@@ -12,9 +12,10 @@ import {
   type Texture,
   type WebGLRenderer,
 } from 'three';
-import { fullScreenMaterial } from './fullScreenMaterial';
-import { skipObjectIds } from './objectIds';
-import { fullScreenQuad, waitForGpu } from './pipelinePass';
+import { fullScreenMaterial } from '../core/fullScreenMaterial';
+import { skipObjectIds } from '../core/objectIds';
+import { fullScreenQuad } from '../core/fullScreenQuad';
+import { waitForGpu } from '../core/gpuWait';
 import { skyToCubeUvFragmentShader } from './skyToCubeUv.glsl';
 
 // The sky image is prepared once, before the first frame, into the four

@@ -4,7 +4,7 @@
 // 1 / (1 + dist²) without a cut-off. What depends on the surface alone is
 // worked out once per pixel (litSurfaceAt), not once per light. Include
 // gBufferReadGlsl first.
-import { piGlsl } from './shaderChunks';
+import { piGlsl } from '../core/shaderChunks';
 
 export const pointLightGlsl = /* glsl */ `
 ${piGlsl}

@@ -1,8 +1,9 @@
 import { Color, type OrthographicCamera, type Scene, type WebGLRenderer, type WebGLRenderTarget } from 'three';
-import { cameraPathKeys, sampleScalarTrack } from '../playback/cameraPath';
-import type { FrameTime } from '../playback/frameTime';
-import { buildScalarTrack, type KeyframeTrack } from '../playback/keyframeTrack';
-import { clearTarget, PipelinePass } from './pipelinePass';
+import { cameraPathKeys, sampleScalarTrack } from '../../playback/cameraPath';
+import type { FrameTime } from '../../playback/frameTime';
+import { buildScalarTrack, type KeyframeTrack } from '../../playback/keyframeTrack';
+import { clearTarget } from '../core/clearTarget';
+import { PipelinePass } from '../core/pipelinePass';
 
 /**
  * Draws the texts with the UI camera into the UI target over the animated

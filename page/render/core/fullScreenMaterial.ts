@@ -1,5 +1,5 @@
 import { FrontSide, GLSL3, NoBlending, ShaderMaterial, type ShaderMaterialParameters } from 'three';
-import { fullScreenVertexShader } from './pipelinePass';
+import { fullScreenVertexShader } from './fullScreenQuad';
 
 /** What a full-screen material chooses: the vertex stage and the GLSL version are fixed. */
 export type FullScreenMaterialParameters = Omit<ShaderMaterialParameters, 'vertexShader' | 'glslVersion'> & {

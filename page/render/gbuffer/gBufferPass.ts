@@ -10,14 +10,16 @@ import {
   type WebGLRenderer,
   type WebGLRenderTarget,
 } from 'three';
-import type { MainCamera } from '../playback/mainCamera';
+import type { MainCamera } from '../../playback/mainCamera';
 import { gBufferVariants } from './gBuffer';
-import { offGeometry } from './geometryStencil';
+import { offGeometry } from '../core/geometryStencil';
 import { InstanceCulling } from './instanceCulling';
 import { InstanceVisibility, type StandInView } from './instanceVisibility';
 import type { StandInMaterial, StandInShape } from './standIn';
 import { skyGBufferFragmentShader, skyGBufferVertexShader } from './gBufferPass.glsl';
-import { clearTarget, PipelinePass, skyBox } from './pipelinePass';
+import { clearTarget } from '../core/clearTarget';
+import { PipelinePass } from '../core/pipelinePass';
+import { skyBox } from './skyBox';
 
 /** Writes the sky marking only where the stencil is still 0, keeping it 0. */
 export const skyGBufferMaterial = new ShaderMaterial({

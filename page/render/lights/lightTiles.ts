@@ -3,7 +3,7 @@
 // is entered in the list of each screen tile that its footprint may touch.
 // The light-volume pass then shades each pixel once over its tile's list.
 import { Matrix4, type InstancedMesh, type PerspectiveCamera } from 'three';
-import { SphereBlocks, type InstanceCulling } from './instanceCulling';
+import { SphereBlocks, type InstanceCulling } from '../gbuffer/instanceCulling';
 import { sphereScreenRect, type PixelRect } from './lightFootprint';
 
 /**

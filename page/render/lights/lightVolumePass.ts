@@ -12,14 +12,16 @@ import {
   type ShaderMaterial,
   type WebGLRenderer,
 } from 'three';
-import { fullScreenMaterial } from './fullScreenMaterial';
-import { gBufferReadUniforms } from './gBufferRead.glsl';
-import { onGeometry } from './geometryStencil';
-import { InstanceCulling } from './instanceCulling';
+import { fullScreenMaterial } from '../core/fullScreenMaterial';
+import { gBufferReadUniforms } from '../gbuffer/gBufferRead.glsl';
+import { onGeometry } from '../core/geometryStencil';
+import { InstanceCulling } from '../gbuffer/instanceCulling';
 import { LIGHT_RECORD, LIGHT_TEXTURE_WIDTH, LIGHT_TILE_SHIFT, LightTiles } from './lightTiles';
 import { lightVolumeMaterial } from './lightVolumeMaterial';
 import { entryLinkFragmentShader, tileShadingFragmentShader, tileSurfaceFragmentShader } from './lightVolumePass.glsl';
-import { clearTarget, fullScreenQuad, PipelinePass } from './pipelinePass';
+import { clearTarget } from '../core/clearTarget';
+import { fullScreenQuad } from '../core/fullScreenQuad';
+import { PipelinePass } from '../core/pipelinePass';
 
 const textureDefines = { LIGHT_TEXTURE_WIDTH, LIGHT_TEXTURE_SHIFT: Math.log2(LIGHT_TEXTURE_WIDTH) };
 

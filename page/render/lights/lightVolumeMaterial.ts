@@ -3,8 +3,8 @@
 // flicker decision (the text image raises the chance of being on) and places
 // the light in view space.
 import { Matrix4 } from 'three';
-import { blackTextImage } from './blackTextImage';
-import { fullScreenMaterial } from './fullScreenMaterial';
+import { blackTextImage } from '../text/blackTextImage';
+import { fullScreenMaterial } from '../core/fullScreenMaterial';
 import { LIGHT_TEXTURE_WIDTH } from './lightTiles';
 import { lightVolumeFragmentShader } from './lightVolumeMaterial.glsl';
 

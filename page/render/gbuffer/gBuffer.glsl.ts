@@ -1,5 +1,5 @@
 import { defaultInstanceAttributes } from './instanceAttributes';
-import { gBufferOutputs, screenVelocity } from './shaderChunks';
+import { gBufferOutputs, screenVelocity } from '../core/shaderChunks';
 import { instanceInputs, standInFragment, standInVertex } from './standIn.glsl';
 
 // Shared shaders of the 32 standard opaque variants. The variant's defines

@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { WebGLRenderTarget, type WebGLRenderer } from 'three';
-import { frameTimings, PipelinePass } from './pipelinePass';
+import { frameTimings } from './frameTimings';
+import { PipelinePass } from './pipelinePass';
 
 class RecordingPass extends PipelinePass {
   readonly calls: [WebGLRenderTarget, WebGLRenderTarget][] = [];

@@ -1,7 +1,7 @@
-import { cubeUv } from './cubeUv.glsl';
-import { gBufferReadGlsl } from './gBufferRead.glsl';
-import { fresnelSchlickRoughness, gammaExposureCorrect } from './lighting.glsl';
-import { lightBufferOutputs } from './shaderChunks';
+import { cubeUv } from '../sky/cubeUv.glsl';
+import { gBufferReadGlsl } from '../gbuffer/gBufferRead.glsl';
+import { fresnelSchlickRoughness, gammaExposureCorrect } from '../core/lighting.glsl';
+import { lightBufferOutputs } from '../core/shaderChunks';
 
 /**
  * Image-based light of one geometry pixel: diffuse from the irradiance cube,

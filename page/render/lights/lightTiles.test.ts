@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { BufferGeometry, InstancedBufferAttribute, InstancedMesh, Matrix4, MeshBasicMaterial, PerspectiveCamera, Vector3 } from 'three';
-import { InstanceCulling } from './instanceCulling';
+import { InstanceCulling } from '../gbuffer/instanceCulling';
 import { LIGHT_RECORD, LIGHT_TILE_SIZE, LightTiles } from './lightTiles';
 
 const WIDTH = 120;

@@ -9,7 +9,7 @@
 import { existsSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import type { Browser, Page } from 'puppeteer-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it, onTestFailed } from 'vitest';
 import { SoundServer } from '../../../harness/soundServer';
 import { serveFolders, type StaticServer } from '../../../harness/staticServer';
 import { type Autoplay, type BrowserName, launchWebBrowser } from '../../../harness/webBrowsers';
@@ -133,11 +133,8 @@ describe.skipIf(!existsSync(join(webDir, 'index.html')))('the web page of make w
   let server: StaticServer;
   let url: string;
   let requests: string[] = [];
-  // A sound device for the browsers: firefox-esr runs no audio context without one.
-  let sound: SoundServer;
 
   beforeAll(async () => {
-    sound = await SoundServer.start();
     // Only the sub-path is served: an address that is not relative misses.
     server = await serveFolders({ [prefix]: webDir }, (path) => requests.push(path));
     url = `${server.origin}${prefix}`;
@@ -145,16 +142,20 @@ describe.skipIf(!existsSync(join(webDir, 'index.html')))('the web page of make w
 
   afterAll(async () => {
     await server?.close();
-    await sound?.stop();
   });
 
   it.each(cases)('in $browser with autoplay $autoplay: starts the show and draws picture with its music past 5 s, with no page error', async ({ browser: name, autoplay }) => {
     requests = [];
     const failures: string[] = [];
     let browser: Browser | undefined;
+    // A sound device of its own for each browser: firefox-esr runs no audio context without one.
+    const sound = await SoundServer.start();
+    const consoleLines: string[] = [];
+    onTestFailed(() => console.error(`the page's last console lines:\n${consoleLines.slice(-40).join('\n')}`));
     try {
       browser = await launchWebBrowser(name, autoplay, viewport, sound.env);
       const page = await browser.newPage();
+      page.on('console', (message) => consoleLines.push(message.text()));
       page.on('pageerror', (error) => failures.push(`page error: ${error}`));
       page.on('response', (response) => {
         if (response.status() >= 400) failures.push(`${response.status()} ${response.url()}`);
@@ -204,6 +205,7 @@ describe.skipIf(!existsSync(join(webDir, 'index.html')))('the web page of make w
       expect(watched.prompts).toHaveLength(autoplay === 'refused' ? 1 : 0);
     } finally {
       await browser?.close();
+      await sound.stop();
     }
   });
 });

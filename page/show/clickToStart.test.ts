@@ -1,8 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { CLICK_RESUME_WAIT_MS, RESUME_WAIT_MS, startWhenAllowed, type StartableAudio, type StartPrompt } from './clickToStart';
+import { DEVICE_WAIT_MS, RESUME_WAIT_MS, startWhenAllowed, type StartableAudio, type StartPrompt } from './clickToStart';
 
-/** How resume() answers without a gesture: as an engine that lets the music play, or as one of the ways engines refuse. */
-type Answer = 'runs' | 'stays pending' | 'rejects' | 'resolves suspended';
+/**
+ * How resume() answers without a gesture: as an engine that lets the music
+ * play (at once, or once its sound device opens after a second), or as one of
+ * the ways engines refuse.
+ */
+type Answer = 'runs' | 'runs after 1 s' | 'stays pending' | 'rejects' | 'resolves suspended';
 
 /** An audio context that runs when resume() is allowed: always after `answer` 'runs', otherwise only during a click. */
 class FakeAudio implements StartableAudio {
@@ -22,6 +26,11 @@ class FakeAudio implements StartableAudio {
     this.resumes++;
     if (this.answer === 'runs' || (this.inClick && this.clickWorks)) {
       return Promise.resolve().then(() => {
+        this.state = 'running';
+      });
+    }
+    if (this.answer === 'runs after 1 s') {
+      return new Promise((resolve) => setTimeout(resolve, 1000)).then(() => {
         this.state = 'running';
       });
     }
@@ -97,14 +106,22 @@ describe('startWhenAllowed', () => {
     expect(prompts).toEqual([]);
   });
 
-  it('starts without a click where the browser allows the music but its context does not run', async () => {
-    const audio = new FakeAudio('suspended', 'stays pending', false);
-    const { prompts, started, done } = setUp(audio, false, 'allowed');
-    await vi.advanceTimersByTimeAsync(RESUME_WAIT_MS);
-    await done;
-    expect(started).toEqual(['suspended']);
-    expect(prompts).toEqual([]);
-  });
+  it.each<{ answer: Answer; startsAt: number; state: string }>([
+    { answer: 'runs after 1 s', startsAt: 1000, state: 'running' },
+    { answer: 'stays pending', startsAt: DEVICE_WAIT_MS, state: 'suspended' },
+  ])(
+    'where the browser allows the music but its context $answer, starts without a click at $startsAt ms ($state)',
+    async ({ answer, startsAt, state }) => {
+      const audio = new FakeAudio('suspended', answer, false);
+      const { prompts, started, done } = setUp(audio, false, 'allowed');
+      await vi.advanceTimersByTimeAsync(startsAt - 1);
+      expect(started).toEqual([]);
+      await vi.advanceTimersByTimeAsync(1);
+      await done;
+      expect(started).toEqual([state]);
+      expect(prompts).toEqual([]);
+    },
+  );
 
   it.each<{ answer: Answer; policy?: string }>([
     { answer: 'stays pending' },
@@ -141,7 +158,7 @@ describe('startWhenAllowed', () => {
     const { prompts, started, done } = setUp(audio, false);
     await vi.advanceTimersByTimeAsync(RESUME_WAIT_MS);
     prompts[0].click();
-    await vi.advanceTimersByTimeAsync(CLICK_RESUME_WAIT_MS - 1);
+    await vi.advanceTimersByTimeAsync(DEVICE_WAIT_MS - 1);
     expect(started).toEqual([]);
     await vi.advanceTimersByTimeAsync(1);
     await done;

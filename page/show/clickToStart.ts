@@ -26,8 +26,12 @@ export interface StartPrompt {
 
 /** How long a browser is given to resume the music on its own before the page asks for a click, ms. */
 export const RESUME_WAIT_MS = 300;
-/** How long the picture waits after the click for the music (opening the sound device takes a while), ms. */
-export const CLICK_RESUME_WAIT_MS = 3000;
+/**
+ * How long the picture waits for the music once the browser lets it play
+ * (after the click, or at once where autoplay is allowed): opening the sound
+ * device takes a while, ms.
+ */
+export const DEVICE_WAIT_MS = 3000;
 
 export const CLICK_TO_START_TEXT = 'click to start';
 
@@ -40,8 +44,9 @@ const waitFor = (promise: Promise<unknown>, ms: number): Promise<unknown> =>
  * after resume() has been tried, and if the context still does not run for
  * want of a gesture, on the click of the prompt that `ask` shows. The click
  * resumes the context first, so that the music is ready when the clock
- * starts. A context that does not run although the browser allows it (no
- * sound device) needs no click: the music joins the clock once it runs.
+ * starts. A context that does not run yet although the browser allows it
+ * (its sound device still opening) needs no click: the picture waits for it
+ * a while, then starts, and the music joins the clock once it runs.
  */
 export function startWhenAllowed(
   audio: StartableAudio,
@@ -62,15 +67,18 @@ async function startAfterGesture(
   start: () => void,
   ask: () => StartPrompt,
 ): Promise<void> {
-  await waitFor(audio.resume(), RESUME_WAIT_MS);
-  if (audio.state !== 'running' && where.autoplayPolicy() !== 'allowed') {
+  const resumed = audio.resume();
+  await waitFor(resumed, RESUME_WAIT_MS);
+  if (audio.state !== 'running' && where.autoplayPolicy() === 'allowed') {
+    await waitFor(resumed, DEVICE_WAIT_MS - RESUME_WAIT_MS);
+  } else if (audio.state !== 'running') {
     const prompt = ask();
     // resume() within the click's own handler: that click is the gesture the
     // browser waits for. A context that still does not run then does not
     // hold back the picture; the music joins the clock once it runs.
     await new Promise((clicked) =>
       prompt.onClick(() => {
-        const resumed = waitFor(audio.resume(), CLICK_RESUME_WAIT_MS);
+        const resumed = waitFor(audio.resume(), DEVICE_WAIT_MS);
         prompt.remove();
         clicked(resumed);
       }),

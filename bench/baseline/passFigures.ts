@@ -4,7 +4,8 @@
 
 import { execFileSync } from 'node:child_process';
 import { mkdir, rm } from 'node:fs/promises';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
+import { repoRoot } from '../../harness/paths';
 import { ShowCapture } from '../../harness/showCapture';
 import { sampleFrames } from './frameSamples';
 import { log, median, ms, type Row } from './table';
@@ -37,7 +38,6 @@ const inCopies = (time: number, copy: number) => `${ms(time)} (${(time / copy).t
  */
 export async function measurePasses(sizes: readonly (readonly [number, number])[], other?: { root: string; name: string }): Promise<Row[]> {
   const rows: Row[] = [];
-  const repoRoot = resolve(import.meta.dirname, '..');
   for (const [width, height] of sizes) {
     log(`chromium: loading the benchmark build at ${width} x ${height}`);
     const captures = [await openBenchmark(repoRoot, width, height)];
@@ -87,7 +87,6 @@ export async function measurePasses(sizes: readonly (readonly [number, number])[
  * an ignored build- folder, so that its imports find this tree's packages).
  */
 export async function sourcesAt(revision: string): Promise<{ root: string; name: string; remove(): Promise<void> }> {
-  const repoRoot = resolve(import.meta.dirname, '..');
   const commit = execFileSync('git', ['rev-parse', '--short', `${revision}^{commit}`], { cwd: repoRoot, encoding: 'utf8' }).trim();
   const root = join(repoRoot, `build-vs-${commit}`);
   await rm(root, { recursive: true, force: true });

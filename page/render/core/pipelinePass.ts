@@ -58,9 +58,14 @@ export abstract class PipelinePass extends Pass {
     return made;
   }
 
-  /** Releases `old` now, if the pass made it, and owns `made` in its place; returns `made`. */
+  /**
+   * Releases `old` now, if the pass made it, and owns `made` in its place;
+   * returns `made`. Called per frame with the same texture most of the time:
+   * then there is nothing to do.
+   */
   protected replaceOwned<T extends PassResource>(old: T | null, made: T): T {
-    if (old !== null && old !== made) {
+    if (old === made) return made;
+    if (old !== null) {
       this.#owned.get(old)?.();
       this.#owned.delete(old);
     }

@@ -1,5 +1,6 @@
 import { gBufferReadGlsl } from '../render/gbuffer/gBufferRead.glsl';
 import { fresnelSchlickRoughness } from '../render/core/lighting.glsl';
+import { COARSE_TILE, FINE_TILE } from './positionBounds';
 
 /**
  * Screen-space reflection of one smooth geometry pixel: the mirrored view
@@ -7,9 +8,16 @@ import { fresnelSchlickRoughness } from '../render/core/lighting.glsl';
  * that lies within the thickness of the ray and faces it gives the previous
  * frame's colour there, weighted by the split-sum BRDF. Alpha 1 on a hit,
  * 0 otherwise.
+ *
+ * Runs of steps whose texels lie in tiles that the ray passes farther off
+ * than its thickness (the tiles' position boxes, PositionBounds) are passed
+ * over whole: none of their steps could pass the thickness test. Every other
+ * step is taken as a plain one-pixel march takes it, so the first surface
+ * found is the same.
  */
 export const ssrFragmentShader = /* glsl */ `
 precision highp float;
+precision highp int;
 
 uniform sampler2D reflectionSource;
 ${gBufferReadGlsl}
@@ -17,6 +25,10 @@ uniform sampler2D brdfLUT;
 uniform vec2 resolution;
 uniform mat4 projection;
 uniform float cameraNear;
+uniform sampler2D tileLow;
+uniform sampler2D tileHigh;
+uniform sampler2D coarseTileLow;
+uniform sampler2D coarseTileHigh;
 
 out vec4 FragColor;
 
@@ -26,53 +38,143 @@ const int N_SAMPLES = 1;
 const float MAX_RAY_LENGTH = 180.0;
 const float THICKNESS = 0.1;
 const float MAX_ROUGHNESS = 0.5;
+const int TILE = ${FINE_TILE};
+const int COARSE_TILE = ${FINE_TILE * COARSE_TILE};
+// Tiles are passed over only for rays of a sane length: beyond it the
+// march's own distance loses its precision.
+const float MAX_SKIPPING_LENGTH = 1.0e6;
+// Pixels a step's texel may lie off its position, for rounding in the lookup.
+const float TEXEL_MARGIN = 0.05;
 
 ${fresnelSchlickRoughness}
 
-// Distance of q from the line through a and b.
-float pointToLineDistance(vec3 q, vec3 a, vec3 b) {
-  return length(cross(q - a, q - b)) / length(b - a);
+// The ray: from P through E, direction D; its length |E - P|.
+vec3 P;
+vec3 E;
+vec3 D;
+float lineLength;
+// The march: step i reads the texel at d0 + i · stepVec.
+vec2 d0;
+vec2 stepVec;
+
+// Distance of q from the ray's line.
+float distanceFromRay(vec3 q) {
+  return length(cross(q - P, q - E)) / lineLength;
+}
+
+// Whether every point of the box lies farther from the ray's line than the
+// thickness, by a margin above the rounding of distanceFromRay.
+bool boxOffRay(vec3 low, vec3 high) {
+  vec3 centre = 0.5 * (low + high);
+  vec3 halfSize = 0.5 * (high - low);
+  vec3 v = centre - P;
+  vec3 across = v - D * dot(v, D);
+  float away = length(across);
+  float reach = length(v) + length(halfSize);
+  float margin = 1.0e-3 + 1.0e-4 * (reach + reach * reach / lineLength);
+  // away - |across / away| · halfSize > THICKNESS + margin, without dividing.
+  return away * (away - THICKNESS - margin) > dot(abs(across), halfSize);
+}
+
+// Whether no step from i to i + count - 1 can pass the thickness test: their
+// texels lie in at most two tiles of tile² texels, both off the ray.
+bool stepsMiss(sampler2D low, sampler2D high, int tile, int i, int count) {
+  vec2 a = d0 + float(i) * stepVec;
+  vec2 b = d0 + float(i + count - 1) * stepVec;
+  ivec2 last = textureSize(gPositionMetalness, 0) - 1;
+  ivec2 t0 = clamp(ivec2(floor(min(a, b) - TEXEL_MARGIN)), ivec2(0), last) / tile;
+  ivec2 t1 = clamp(ivec2(floor(max(a, b) + TEXEL_MARGIN)), ivec2(0), last) / tile;
+  if (t1.x - t0.x + t1.y - t0.y > 1) return false;
+  vec3 lo = min(texelFetch(low, t0, 0).xyz, texelFetch(low, t1, 0).xyz);
+  vec3 hi = max(texelFetch(high, t0, 0).xyz, texelFetch(high, t1, 0).xyz);
+  return boxOffRay(lo, hi);
+}
+
+// Steps from one in the given column to the end of its tile column, marching towards +1 or -1.
+int stepsInTile(int column, bool forward, int tile) {
+  int offset = column % tile;
+  return clamp(forward ? tile - offset : offset + 1, 1, tile);
 }
 
 void main() {
-  GBufferPixel g = gBufferAt(ivec2(gl_FragCoord.xy));
-  if (g.roughness > MAX_ROUGHNESS) {
+  ivec2 pixel = ivec2(gl_FragCoord.xy);
+  vec4 normalRoughness = texelFetch(gNormalRoughness, pixel, 0);
+  float roughness = normalRoughness.w;
+  if (roughness > MAX_ROUGHNESS) {
     FragColor = vec4(0.0);
     return;
   }
-  vec3 V = normalize(-g.P);
-  vec3 R = normalize(reflect(-V, g.N));
+  vec3 N = normalize(normalRoughness.xyz);
+  P = texelFetch(gPositionMetalness, pixel, 0).xyz;
+  vec3 V = normalize(-P);
+  vec3 R = normalize(reflect(-V, N));
 
   // The ray ends 180 units out, or where it meets the near plane when it
   // would pass the camera.
-  float rayLength = MAX_RAY_LENGTH / dot(-normalize(g.P), g.N);
-  vec3 E = g.P + R * rayLength;
-  if (E.z > -cameraNear) E = g.P + R * ((-cameraNear - g.P.z) / R.z);
+  float rayLength = MAX_RAY_LENGTH / dot(-normalize(P), N);
+  E = P + R * rayLength;
+  if (E.z > -cameraNear) E = P + R * ((-cameraNear - P.z) / R.z);
+  lineLength = length(E - P);
+  D = normalize(E - P);
 
-  vec2 d0 = gl_FragCoord.xy;
+  d0 = gl_FragCoord.xy;
   vec4 clipEnd = projection * vec4(E, 1.0);
   vec2 d1 = (clipEnd.xy / clipEnd.w + 1.0) * 0.5 * resolution;
   vec2 delta = d1 - d0;
   float totalStep = max(abs(delta.x), abs(delta.y));
-  vec2 stepVec = delta / totalStep;
+  stepVec = delta / totalStep;
 
+  bool skipping = lineLength < MAX_SKIPPING_LENGTH;
+  bool alongX = abs(delta.x) >= abs(delta.y);
+  bool forward = (alongX ? stepVec.x : stepVec.y) > 0.0;
   bool hit = false;
   vec2 hitUv = vec2(0.0);
-  for (int i = 0; i < MAX_STEPS; i++) {
-    float fi = float(i);
-    if (fi >= totalStep) break;
-    vec2 xy = d0 + fi * stepVec;
+  int i = 0;
+  // Each round passes over or marches at least one step.
+  for (int run = 0; run < MAX_STEPS; run++) {
+    // The march's end tests hold from some step on: taken at the round's
+    // first step they end it where the plain march would have ended.
+    if (i >= MAX_STEPS || float(i) >= totalStep) break;
+    vec2 xy = d0 + float(i) * stepVec;
     if (xy.x < 0.0 || xy.x > resolution.x || xy.y < 0.0 || xy.y > resolution.y) break;
-    vec2 uvi = xy / resolution;
-    vec3 Q = textureLod(gPositionMetalness, uvi, 0.0).xyz;
-    if (pointToLineDistance(Q, g.P, E) <= THICKNESS) {
-      // A surface facing away from the ray, as the starting one does, is passed.
-      vec3 Nq = normalize(textureLod(gNormalRoughness, uvi, 0.0).xyz);
-      if (dot(R, Nq) >= 0.0) continue;
-      hit = true;
-      hitUv = uvi;
-      break;
+    int column = int(floor(alongX ? xy.x : xy.y));
+    int coarseCount = stepsInTile(column, forward, COARSE_TILE);
+    if (skipping && stepsMiss(coarseTileLow, coarseTileHigh, COARSE_TILE, i, coarseCount)) {
+      i += coarseCount;
+      continue;
     }
+    int count = stepsInTile(column, forward, TILE);
+    if (skipping && stepsMiss(tileLow, tileHigh, TILE, i, count)) {
+      i += count;
+      continue;
+    }
+    bool stop = false;
+    for (int j = 0; j < TILE; j++) {
+      if (j >= count) break;
+      float fi = float(i);
+      if (i >= MAX_STEPS || fi >= totalStep) {
+        stop = true;
+        break;
+      }
+      vec2 xy = d0 + fi * stepVec;
+      if (xy.x < 0.0 || xy.x > resolution.x || xy.y < 0.0 || xy.y > resolution.y) {
+        stop = true;
+        break;
+      }
+      i++;
+      vec2 uvi = xy / resolution;
+      vec3 Q = textureLod(gPositionMetalness, uvi, 0.0).xyz;
+      if (distanceFromRay(Q) <= THICKNESS) {
+        // A surface facing away from the ray, as the starting one does, is passed.
+        vec3 Nq = normalize(textureLod(gNormalRoughness, uvi, 0.0).xyz);
+        if (dot(R, Nq) >= 0.0) continue;
+        hit = true;
+        hitUv = uvi;
+        stop = true;
+        break;
+      }
+    }
+    if (stop) break;
   }
   if (!hit) {
     FragColor = vec4(0.0);
@@ -80,10 +182,12 @@ void main() {
   }
 
   vec3 C = textureLod(reflectionSource, hitUv, 0.0).rgb;
-  float NdotV = max(dot(g.N, V), 0.0);
-  vec3 F0 = mix(vec3(0.04), g.albedo, g.metalness);
-  vec3 kS = fresnelSchlickRoughness(NdotV, F0, g.roughness);
-  vec2 brdf = texture(brdfLUT, vec2(NdotV, g.roughness)).rg;
+  vec3 albedo = texelFetch(gColorAo, pixel, 0).rgb;
+  float metalness = texelFetch(gPositionMetalness, pixel, 0).w;
+  float NdotV = max(dot(N, V), 0.0);
+  vec3 F0 = mix(vec3(0.04), albedo, metalness);
+  vec3 kS = fresnelSchlickRoughness(NdotV, F0, roughness);
+  vec2 brdf = texture(brdfLUT, vec2(NdotV, roughness)).rg;
   FragColor = vec4(C * (kS * brdf.x + brdf.y), 1.0);
 }
 `;

@@ -15,6 +15,7 @@ import { fullScreenQuad } from '../render/core/fullScreenQuad';
 import { PipelinePass } from '../render/core/pipelinePass';
 import { createFloatTarget, disposeKeepingDepth } from '../render/core/renderTargets';
 import { boxBlurMaterial } from './boxBlurMaterial';
+import { PositionBounds } from './positionBounds';
 import { ssrCompositeFragmentShader, ssrFragmentShader } from './ssrPass.glsl';
 
 /** Upper bound of the ray march, in one-pixel steps. */
@@ -40,6 +41,7 @@ export class SSRPass extends PipelinePass {
   readonly ssrBuffer: WebGLRenderTarget;
   readonly blurBuffer: WebGLRenderTarget;
   readonly camera: PerspectiveCamera;
+  readonly #bounds: PositionBounds;
   readonly #ssrMaterial: ShaderMaterial;
   readonly #compositeMaterial: ShaderMaterial;
   readonly #ssrSize: Vector2;
@@ -66,6 +68,7 @@ export class SSRPass extends PipelinePass {
     );
     this.blurBuffer = this.own(createFloatTarget(this.#blurSize.x, this.#blurSize.y));
     this.camera = camera;
+    this.#bounds = this.own(new PositionBounds(gBuffer.textures[2], gBuffer.width, gBuffer.height));
 
     this.#ssrMaterial = this.own(
       fullScreenMaterial({
@@ -77,6 +80,10 @@ export class SSRPass extends PipelinePass {
           resolution: { value: this.#ssrSize },
           projection: { value: camera.projectionMatrix },
           cameraNear: { value: camera.near },
+          tileLow: { value: this.#bounds.fine.textures[0] },
+          tileHigh: { value: this.#bounds.fine.textures[1] },
+          coarseTileLow: { value: this.#bounds.coarse.textures[0] },
+          coarseTileHigh: { value: this.#bounds.coarse.textures[1] },
         },
         fragmentShader: ssrFragmentShader,
         // The depth has just been cleared: the test never rejects.
@@ -103,7 +110,9 @@ export class SSRPass extends PipelinePass {
 
   pass(renderer: WebGLRenderer, read: WebGLRenderTarget): void {
     // 1. Reflections of smooth geometry pixels; sky pixels keep the clear
-    // colour, black with full coverage.
+    // colour, black with full coverage. The march passes over tiles by
+    // their position boxes, made from this frame's geometry buffer first.
+    this.#bounds.update(renderer);
     const ssr = this.#ssrMaterial.uniforms;
     ssr.projection.value = this.camera.projectionMatrix;
     // The march works in the main camera's view space, so its near plane

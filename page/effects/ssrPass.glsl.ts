@@ -100,7 +100,9 @@ void main() {
   ivec2 pixel = ivec2(gl_FragCoord.xy);
   vec4 normalRoughness = texelFetch(gNormalRoughness, pixel, 0);
   float roughness = normalRoughness.w;
-  if (roughness > MAX_ROUGHNESS) {
+  // A sky pixel (zero normal) is shaded only beside geometry in a 2 × 2
+  // block, and the stencil drops its output; its ray would have no direction.
+  if (roughness > MAX_ROUGHNESS || normalRoughness.xyz == vec3(0.0)) {
     FragColor = vec4(0.0);
     return;
   }
@@ -114,6 +116,11 @@ void main() {
   float rayLength = MAX_RAY_LENGTH / dot(-normalize(P), N);
   E = P + R * rayLength;
   if (E.z > -cameraNear) E = P + R * ((-cameraNear - P.z) / R.z);
+  // Without a finite end every step's distance is not a number: no hit.
+  if (any(isinf(E)) || any(isnan(E))) {
+    FragColor = vec4(0.0);
+    return;
+  }
   lineLength = length(E - P);
   D = normalize(E - P);
 

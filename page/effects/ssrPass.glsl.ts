@@ -85,8 +85,12 @@ bool stepsMiss(sampler2D low, sampler2D high, int tile, int i, int count) {
   ivec2 t0 = clamp(ivec2(floor(min(a, b) - TEXEL_MARGIN)), ivec2(0), last) / tile;
   ivec2 t1 = clamp(ivec2(floor(max(a, b) + TEXEL_MARGIN)), ivec2(0), last) / tile;
   if (t1.x - t0.x + t1.y - t0.y > 1) return false;
-  vec3 lo = min(texelFetch(low, t0, 0).xyz, texelFetch(low, t1, 0).xyz);
-  vec3 hi = max(texelFetch(high, t0, 0).xyz, texelFetch(high, t1, 0).xyz);
+  vec3 lo = texelFetch(low, t0, 0).xyz;
+  vec3 hi = texelFetch(high, t0, 0).xyz;
+  if (t1 != t0) {
+    lo = min(lo, texelFetch(low, t1, 0).xyz);
+    hi = max(hi, texelFetch(high, t1, 0).xyz);
+  }
   return boxOffRay(lo, hi);
 }
 
@@ -137,6 +141,8 @@ void main() {
   bool hit = false;
   vec2 hitUv = vec2(0.0);
   int i = 0;
+  // Steps before this one lie in a coarse tile column already found within reach.
+  int coarseRetry = 0;
   // Each round passes over or marches at least one step.
   for (int run = 0; run < MAX_STEPS; run++) {
     // The march's end tests hold from some step on: taken at the round's
@@ -145,10 +151,13 @@ void main() {
     vec2 xy = d0 + float(i) * stepVec;
     if (xy.x < 0.0 || xy.x > resolution.x || xy.y < 0.0 || xy.y > resolution.y) break;
     int column = int(floor(alongX ? xy.x : xy.y));
-    int coarseCount = stepsInTile(column, forward, COARSE_TILE);
-    if (skipping && stepsMiss(coarseTileLow, coarseTileHigh, COARSE_TILE, i, coarseCount)) {
-      i += coarseCount;
-      continue;
+    if (skipping && i >= coarseRetry) {
+      int coarseCount = stepsInTile(column, forward, COARSE_TILE);
+      if (stepsMiss(coarseTileLow, coarseTileHigh, COARSE_TILE, i, coarseCount)) {
+        i += coarseCount;
+        continue;
+      }
+      coarseRetry = i + coarseCount;
     }
     int count = stepsInTile(column, forward, TILE);
     if (skipping && stepsMiss(tileLow, tileHigh, TILE, i, count)) {

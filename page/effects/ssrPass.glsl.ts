@@ -63,7 +63,9 @@ float distanceFromRay(vec3 q) {
 }
 
 // Whether every point of the box lies farther from the ray's line than the
-// thickness, by a margin above the rounding of distanceFromRay.
+// thickness, by a margin far above the rounding of distanceFromRay (which
+// grows with |q - P| and |q - P|² / |E - P|). The bound: for any unit w
+// across the line, a point's distance is at least its offset along w.
 bool boxOffRay(vec3 low, vec3 high) {
   vec3 centre = 0.5 * (low + high);
   vec3 halfSize = 0.5 * (high - low);

@@ -1,10 +1,12 @@
 // Turns placed proxies into instance data. World matrices come out of the same
-// Matrix4 operations, in the same order, as three.js's updateMatrixWorld on the
-// scene nodes the proxies stand for (compose the local matrix, then parent ×
-// local), so the float32 instance arrays hold the very same bits.
+// operations, in the same order, as three.js's updateMatrixWorld on the scene
+// nodes the proxies stand for (compose the local matrix, then parent × local),
+// so the float32 instance arrays hold the very same bits. Products are written
+// straight into the arrays.
 import { Matrix4, Quaternion, Vector3, type Color, type PointLight } from 'three';
 import { defaultInstanceAttributes, type InstanceAttribute } from '../render/gbuffer/gBuffer';
-import type { ProxyKind, ProxyMaterial, ProxyObject, PropGroup } from './props';
+import { writeProduct, type MatrixValues } from './matrixProduct';
+import type { LampLight, ProxyKind, ProxyMaterial, ProxyObject, PropGroup } from './props';
 import type { CitySurfaceMaterial } from './surfaceMaterials';
 
 /** A lamp light volume's radius per unit of intensity, before its ancestors' scales. */
@@ -34,16 +36,32 @@ class Float32List {
     this.#length += 3;
   }
 
-  pushMatrix(matrix: Matrix4): void {
-    this.#room(16);
-    matrix.toArray(this.#values, this.#length);
-    this.#length += 16;
+  /** Appends 16 values in one row. */
+  pushMatrix(elements: MatrixValues): void {
+    const at = this.claim(16);
+    const values = this.#values;
+    for (let i = 0; i < 16; i++) values[at + i] = elements[i];
   }
 
+  /** Appends a × b, 16 values in one row. */
+  pushProduct(a: MatrixValues, b: MatrixValues): void {
+    const at = this.claim(16);
+    writeProduct(a, b, this.#values, at);
+  }
+
+  /** Makes room for `count` values in a row and returns where in the current chunk they go; the caller writes them. */
+  claim(count: number): number {
+    this.#room(count);
+    const at = this.#length;
+    this.#length += count;
+    return at;
+  }
+
+  /** Appends a short row; a loop, as the rows hold one to three values. */
   pushAll(values: Float32Array): void {
-    this.#room(values.length);
-    this.#values.set(values, this.#length);
-    this.#length += values.length;
+    const at = this.claim(values.length);
+    const chunk = this.#values;
+    for (let i = 0; i < values.length; i++) chunk[at + i] = values[i];
   }
 
   toArray(): Float32Array {
@@ -118,17 +136,22 @@ export class PlacedProxies {
   }
 
   /**
-   * Copies the world matrix, and from the material record the values the
-   * attribute list names: a number as one float, a colour as linear r, g, b.
+   * Copies the world matrix (column-major values), and from the material
+   * record the values the attribute list names: a number as one float, a
+   * colour as linear r, g, b.
    */
-  add(matrixWorld: Matrix4, material: ProxyMaterial): void {
+  add(matrixWorld: MatrixValues, material: ProxyMaterial): void {
     this.#count++;
     this.#matrices.pushMatrix(matrixWorld);
     pushValues(this.#values, this.attributes, material);
   }
 
-  /** As `add`, for a material record that many proxies share and that stays as it is: its values are read once. */
-  addShared(matrixWorld: Matrix4, material: ProxyMaterial): void {
+  /**
+   * Adds an instance whose world matrix is parent × local, for a material
+   * record that many proxies share and that stays as it is: its values are
+   * read once.
+   */
+  addShared(parentWorld: MatrixValues, local: MatrixValues, material: ProxyMaterial): void {
     let rows = this.#sharedRows.get(material);
     if (rows === undefined) {
       const lists = this.attributes.map(() => new Float32List());
@@ -137,7 +160,7 @@ export class PlacedProxies {
       this.#sharedRows.set(material, rows);
     }
     this.#count++;
-    this.#matrices.pushMatrix(matrixWorld);
+    this.#matrices.pushProduct(parentWorld, local);
     for (let a = 0; a < rows.length; a++) this.#values[a].pushAll(rows[a]);
   }
 
@@ -169,7 +192,7 @@ export class PlacedLights {
     const placed = new PlacedLights();
     for (const light of lights) {
       const flicker: unknown = light.userData.flickerIntensity;
-      placed.add(light.matrixWorld, light.color, light.intensity, typeof flicker === 'number' ? flicker : 0);
+      placed.add(light.matrixWorld.elements, light.color, light.intensity, typeof flicker === 'number' ? flicker : 0);
     }
     return placed;
   }
@@ -182,15 +205,22 @@ export class PlacedLights {
    * Adds a light at the origin of a node with this world matrix, its volume a
    * sphere of `radius` before the node's own scales.
    */
-  addAt(nodeWorld: Matrix4, radius: number, color: Color, intensity: number, flickerIntensity: number): void {
+  addAt(nodeWorld: MatrixValues, radius: number, color: Color, intensity: number, flickerIntensity: number): void {
     lightScale.setScalar(radius);
     local.compose(origin, unrotated, lightScale);
-    this.add(lightWorld.multiplyMatrices(nodeWorld, local), color, intensity, flickerIntensity);
+    this.#count++;
+    this.#matrices.pushProduct(nodeWorld, local.elements);
+    this.#addValues(color, intensity, flickerIntensity);
   }
 
-  add(matrixWorld: Matrix4, color: Color, intensity: number, flickerIntensity: number): void {
+  /** Adds a light with this world matrix (column-major values). */
+  add(matrixWorld: MatrixValues, color: Color, intensity: number, flickerIntensity: number): void {
     this.#count++;
     this.#matrices.pushMatrix(matrixWorld);
+    this.#addValues(color, intensity, flickerIntensity);
+  }
+
+  #addValues(color: Color, intensity: number, flickerIntensity: number): void {
     this.#colors.pushColor(color);
     this.#intensities.push(intensity);
     this.#flickers.push(flickerIntensity);
@@ -218,7 +248,6 @@ const unrotated = new Quaternion();
 const lightScale = new Vector3();
 const quaternion = new Quaternion();
 const local = new Matrix4();
-const lightWorld = new Matrix4();
 
 /**
  * Collects placed proxies by kind (boxes also by surface material) and the
@@ -256,30 +285,27 @@ export class ProxyPlacement {
     const world = this.#worldAt(depth);
     local.compose(proxy.position, quaternion.setFromEuler(proxy.rotation), proxy.scale);
     world.multiplyMatrices(parentWorld, local);
-    this.#placeOwn(proxy, world, false);
+    const elements = world.elements;
+    if (proxy.kind !== null) this.#listOf(proxy.kind, proxy.material).add(elements, proxy.material);
+    if (proxy.light !== null) this.#placeLight(elements, proxy.light);
     const lampParts = proxy.lampParts;
     if (lampParts !== null) {
-      // Shared parts: the same product with their local matrix, made once.
+      // Shared parts: the product with their local matrix goes straight into the arrays, their material is read once.
       const { parts, locals } = lampParts;
-      const partWorld = this.#worldAt(depth + 1);
-      for (let i = 0; i < parts.length; i++) this.#placeOwn(parts[i], partWorld.multiplyMatrices(world, locals[i]), true);
+      for (let i = 0; i < parts.length; i++) {
+        const part = parts[i];
+        const partLocal = locals[i].elements;
+        if (part.kind !== null) this.#listOf(part.kind, part.material).addShared(elements, partLocal, part.material);
+        if (part.light !== null) this.#placeLight(this.#worldAt(depth + 1).multiplyMatrices(world, locals[i]).elements, part.light);
+      }
       return;
     }
     for (const child of proxy.children) this.place(child, world, depth + 1);
   }
 
-  /** Lists the proxy's own instance and light, not its children's; a shared part's material is read once. */
-  #placeOwn(proxy: ProxyObject, world: Matrix4, shared: boolean): void {
-    if (proxy.kind !== null) {
-      const list = this.#listOf(proxy.kind, proxy.material);
-      if (shared) list.addShared(world, proxy.material);
-      else list.add(world, proxy.material);
-    }
-    const light = proxy.light;
-    if (light !== null) {
-      const radius = staticLightRadiusPerIntensity * light.intensity;
-      this.lights.addAt(world, radius, light.color, light.intensity, light.flickerIntensity);
-    }
+  #placeLight(world: MatrixValues, light: LampLight): void {
+    const radius = staticLightRadiusPerIntensity * light.intensity;
+    this.lights.addAt(world, radius, light.color, light.intensity, light.flickerIntensity);
   }
 
   #listOf(kind: ProxyKind, material: ProxyMaterial): PlacedProxies {

@@ -86,7 +86,7 @@ export class TrafficBuilder {
    */
   placeLights(lights: PlacedLights): void {
     for (const car of this.cars) {
-      const world = carMatrix(car.road, carWorld);
+      const world = carMatrix(car.road, carWorld).elements;
       for (const { color, intensity } of carLights) {
         lights.addAt(world, carLightRadiusPerIntensity * intensity, lightColor.setHex(color), intensity, 0);
       }

@@ -1,6 +1,12 @@
 import { createHash } from 'node:crypto';
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
+import { skipObjectIds } from '../render/core/objectIds';
 import { SeededRandom } from './seededRandom';
+
+const pageRandom = Math.random;
+afterEach(() => {
+  Math.random = pageRandom;
+});
 
 describe('SeededRandom', () => {
   it('yields the known opening of the show seed and counts what it yields', () => {
@@ -33,4 +39,29 @@ describe('SeededRandom', () => {
     for (let i = 0; i < words.length; i++) words[i] = random.next() * 2 ** 32;
     expect(createHash('sha256').update(words).digest('hex')).toBe(digest);
   });
+
+  it.each([
+    ['nothing', [], 0],
+    ['one draw', [], 1],
+    ['an object id', [], 4],
+    ['many draws, all words wrapping', [0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff], 100_003],
+  ])('skips %s as the same number of draws would', (_, seed, count) => {
+    const [skipping, drawing] = [new SeededRandom(...seed), new SeededRandom(...seed)];
+    skipping.skip(count);
+    for (let i = 0; i < count; i++) drawing.next();
+    expect(skipping.draws).toBe(count);
+    expect([skipping.next(), skipping.next(), skipping.next()]).toEqual([drawing.next(), drawing.next(), drawing.next()]);
+  });
+
+  it('installed as Math.random, skips object ids in place of drawing them, and counts them', () => {
+    const [installed, reference] = [new SeededRandom(), new SeededRandom()];
+    installed.install();
+    Math.random();
+    skipObjectIds(3);
+    const next = Math.random();
+    for (let i = 0; i < 1 + 3 * 4; i++) reference.next();
+    expect(next).toBe(reference.next());
+    expect(installed.draws).toBe(1 + 3 * 4 + 1);
+  });
 });
+

@@ -39,7 +39,7 @@ export async function startShowPage(canvas: HTMLCanvasElement, options: ShowPage
   // From here on every random draw on the page comes from the one seeded
   // sequence, three.js's object ids included, so the city depends on the
   // order in which the show constructs things.
-  Math.random = () => seededRandom.next();
+  seededRandom.install();
 
   // Key-down handler 2: every key is logged; Escape ends the program.
   window.addEventListener('keydown', (event: KeyboardEvent) => {

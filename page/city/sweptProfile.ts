@@ -3,7 +3,7 @@
 // path without bevels, written straight into typed arrays. The very same
 // double arithmetic, rounded to float32 once, gives the very same bits, in
 // a fraction of the time (three.js collects each value in plain arrays first).
-import { BufferGeometry, Float32BufferAttribute, ShapeUtils, type Curve, type Shape, type Vector3 } from 'three';
+import { BufferAttribute, BufferGeometry, Float32BufferAttribute, ShapeUtils, type Curve, type Shape, type Vector3 } from 'three';
 
 /** three.js's default curve segments per shape curve. */
 const curveSegments = 12;
@@ -98,6 +98,37 @@ export function sweepProfile(shape: Shape, path: Curve<Vector3>, steps: number):
   geometry.addGroup(lidVertices, sideVertices, 1);
   geometry.setAttribute('position', new Float32BufferAttribute(position, 3));
   geometry.setAttribute('uv', new Float32BufferAttribute(uv, 2));
-  geometry.computeVertexNormals();
+  const normal = new BufferAttribute(faceNormals(position), 3);
+  // As three.js's computeVertexNormals leaves it: flagged for upload.
+  normal.needsUpdate = true;
+  geometry.setAttribute('normal', normal);
   return geometry;
+}
+
+/**
+ * Flat normals of a triangle list, as three.js's computeVertexNormals makes
+ * them for a geometry without index: (c − b) × (a − b) from the float32
+ * positions, stored as float32, then each scaled by 1 / its length (the
+ * stored values read back) and stored again.
+ */
+function faceNormals(position: Float32Array): Float32Array {
+  const normal = new Float32Array(position.length);
+  for (let i = 0; i < position.length; i += 9) {
+    const ax = position[i], ay = position[i + 1], az = position[i + 2];
+    const bx = position[i + 3], by = position[i + 4], bz = position[i + 5];
+    const cx = position[i + 6], cy = position[i + 7], cz = position[i + 8];
+    const cbx = cx - bx, cby = cy - by, cbz = cz - bz;
+    const abx = ax - bx, aby = ay - by, abz = az - bz;
+    const x = Math.fround(cby * abz - cbz * aby);
+    const y = Math.fround(cbz * abx - cbx * abz);
+    const z = Math.fround(cbx * aby - cby * abx);
+    const scale = 1 / (Math.sqrt(x * x + y * y + z * z) || 1);
+    const nx = x * scale, ny = y * scale, nz = z * scale;
+    for (let v = i; v < i + 9; v += 3) {
+      normal[v] = nx;
+      normal[v + 1] = ny;
+      normal[v + 2] = nz;
+    }
+  }
+  return normal;
 }

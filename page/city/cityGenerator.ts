@@ -87,10 +87,10 @@ export class CityGenerator {
     const entities = [traffic.build(carLights)];
 
     // The cars move by their instance matrices, their mesh stays.
-    const placed = [...staticNodes, ...(traffic.bodies !== null ? [traffic.bodies] : []), ...meshes, ...lights.children];
-    for (const node of placed) node.traverse(fixMatrices);
+    const moving = [...(traffic.bodies !== null ? [traffic.bodies] : []), ...meshes, ...lights.children];
+    for (const node of moving) fixMatrices(node);
     // Groups of empty lamp roots draw nothing: the renderer need not walk them.
-    for (const node of staticNodes) node.visible = drawsSomething(node);
+    for (const node of staticNodes) node.visible = fixMatrices(node);
 
     console.timeEnd('generate');
     return { props, lights, entities };
@@ -202,16 +202,17 @@ function logCounts(placement: ProxyPlacement, carLightSet: PlacedLights, traffic
   });
 }
 
-/** Whether a mesh is among the node and its descendants. */
-function drawsSomething(node: Object3D): boolean {
-  if ((node as Mesh).isMesh === true) return true;
-  return node.children.some(drawsSomething);
-}
-
-/** A node placed for good: the per-frame matrix update leaves it alone. */
-function fixMatrices(node: Object3D): void {
+/**
+ * Places a node and its descendants for good: the per-frame matrix update
+ * leaves them alone. Returns whether a mesh is among them, in the same walk.
+ */
+function fixMatrices(node: Object3D): boolean {
   node.matrixAutoUpdate = false;
   node.matrixWorldAutoUpdate = false;
+  let drawsSomething = (node as Mesh).isMesh === true;
+  const children = node.children;
+  for (let i = 0; i < children.length; i++) if (fixMatrices(children[i])) drawsSomething = true;
+  return drawsSomething;
 }
 
 /**

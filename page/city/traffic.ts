@@ -88,7 +88,7 @@ export class TrafficBuilder {
     for (const car of this.cars) {
       const world = carMatrix(car.road, carWorld).elements;
       for (const { color, intensity } of carLights) {
-        lights.addAt(world, carLightRadiusPerIntensity * intensity, lightColor.setHex(color), intensity, 0);
+        lights.addAt(world, carLightRadiusPerIntensity * intensity, linearColor(color), intensity, 0);
       }
     }
   }
@@ -99,7 +99,17 @@ export class TrafficBuilder {
   }
 }
 
-const lightColor = new Color();
+/** The few colours of the cars and their lights, converted from sRGB once each rather than once per car. */
+const linearColors = new Map<number, Color>();
+
+function linearColor(hex: number): Color {
+  let color = linearColors.get(hex);
+  if (color === undefined) {
+    color = new Color(hex);
+    linearColors.set(hex, color);
+  }
+  return color;
+}
 const euler = new Euler();
 const quaternion = new Quaternion();
 const position = new Vector3();
@@ -174,10 +184,9 @@ export class Traffic implements Entity {
     this.bodies = bodies;
     this.#bodyMatrices = new Float32Array(FLOATS_PER_MATRIX * count);
     const bodyColors = new Float32Array(3 * count);
-    const color = new Color();
     cars.forEach((car, i) => {
       carMatrix(car.road, carWorld).toArray(this.#bodyMatrices, FLOATS_PER_MATRIX * i);
-      color.setHex(car.color).toArray(bodyColors, 3 * i);
+      linearColor(car.color).toArray(bodyColors, 3 * i);
     });
     if (bodies !== null) {
       bodies.instanceMatrix = new InstancedBufferAttribute(this.#bodyMatrices, FLOATS_PER_MATRIX);

@@ -12,8 +12,9 @@ export type ProxyKind = 'box' | 'sphere' | 'cylinder';
 
 /** What an instance of a proxy shows; a plain record, not a drawable material. */
 export class ProxyMaterial {
-  color = new Color(1, 1, 1);
-  emissive = new Color(0, 0, 0);
+  // White and black need no conversion from sRGB: set directly.
+  color = new Color().setScalar(1);
+  emissive = new Color().setScalar(0);
   emissiveIntensity = 0;
   /** The surface material that draws this proxy; none means the standard material. */
   customShader: CitySurfaceMaterial | null = null;

@@ -19,6 +19,7 @@ import { cityHeight, cityWidth, propSpacing } from './cityConstants';
 import { buildHighway, type HighwayPath } from './highway';
 import { layoutCity, type LayoutEntry, Road } from './layout';
 import { lightVolumeMaterial } from '../render/lights/lightVolumeMaterial';
+import { isBareLampRoot } from './lampRoot';
 import type { PropGroup } from './props';
 import { PlacedLights, ProxyPlacement, type PlacedProxies } from './proxyPlacement';
 import { type Traffic, TrafficBuilder } from './traffic';
@@ -69,7 +70,13 @@ export class CityGenerator {
     // The bodies stand where the cars stood in the scene, before the instanced props.
     if (traffic.bodies !== null) props.add(traffic.bodies);
 
-    props.updateMatrixWorld(true);
+    // The city's root as updateMatrixWorld(true) leaves it, then the placed nodes, fixed.
+    props.updateMatrix();
+    props.matrixWorld.copy(props.matrix);
+    props.matrixWorldNeedsUpdate = false;
+    // Groups of empty lamp roots draw nothing: the renderer need not walk them.
+    for (const node of staticNodes) node.visible = settle(node);
+    if (traffic.bodies !== null) settle(traffic.bodies);
     logCounts(placement, carLightSet, traffic);
 
     const meshes = this.buildPropMeshes(placement);
@@ -86,11 +93,8 @@ export class CityGenerator {
     lights.add(carLights);
     const entities = [traffic.build(carLights)];
 
-    // The cars move by their instance matrices, their mesh stays.
-    const moving = [...(traffic.bodies !== null ? [traffic.bodies] : []), ...meshes, ...lights.children];
-    for (const node of moving) fixMatrices(node);
-    // Groups of empty lamp roots draw nothing: the renderer need not walk them.
-    for (const node of staticNodes) node.visible = fixMatrices(node);
+    // The instanced props and lights stand at the origin; the cars move by their instance matrices.
+    for (const node of [...meshes, ...lights.children]) fixMatrices(node);
 
     console.timeEnd('generate');
     return { props, lights, entities };
@@ -202,16 +206,29 @@ function logCounts(placement: ProxyPlacement, carLightSet: PlacedLights, traffic
   });
 }
 
-/**
- * Places a node and its descendants for good: the per-frame matrix update
- * leaves them alone. Returns whether a mesh is among them, in the same walk.
- */
-function fixMatrices(node: Object3D): boolean {
+/** A node placed for good: the per-frame matrix update leaves it alone. */
+function fixMatrices(node: Object3D): void {
   node.matrixAutoUpdate = false;
   node.matrixWorldAutoUpdate = false;
+}
+
+/**
+ * Brings the world matrices of a node under the city's root and of its
+ * descendants up to date, as the root's updateMatrixWorld(true) does, and
+ * places them for good. A bare lamp root makes its matrices from its
+ * transform when first read: it is only fixed, without a call into it.
+ * Returns whether a mesh is among the nodes.
+ */
+function settle(node: Object3D): boolean {
+  if (!isBareLampRoot(node)) {
+    if (node.matrixAutoUpdate) node.updateMatrix();
+    if (node.matrixWorldAutoUpdate) node.matrixWorld.multiplyMatrices(node.parent!.matrixWorld, node.matrix);
+    node.matrixWorldNeedsUpdate = false;
+  }
+  fixMatrices(node);
   let drawsSomething = (node as Mesh).isMesh === true;
   const children = node.children;
-  for (let i = 0; i < children.length; i++) if (fixMatrices(children[i])) drawsSomething = true;
+  for (let i = 0; i < children.length; i++) if (settle(children[i])) drawsSomething = true;
   return drawsSomething;
 }
 

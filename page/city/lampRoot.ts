@@ -34,8 +34,14 @@ export function hasMatrices(node: Object3D): boolean {
   return Object.prototype.hasOwnProperty.call(node, 'matrix');
 }
 
+/** Whether the node is a lamp root with neither matrices nor children: a matrix update has nothing to do there. */
+export function isBareLampRoot(node: Object3D): boolean {
+  return (node as Partial<LampRoot>).isLampRoot === true && node.children.length === 0 && !hasMatrices(node);
+}
+
 /** Never constructed itself: `LampRootFields` makes its instances with the fields three.js's constructor would. */
 class LampRoot extends Object3D {
+  declare readonly isLampRoot: true;
   /** The block that holds this root's uuid words, and where they start. */
   declare uuidWords: Int32Array;
   declare uuidAt: number;
@@ -143,6 +149,8 @@ const made = {
   userData: () => ({}),
   uuid: (node: LampRoot) => uuidOf(node.uuidWords, node.uuidAt),
 } satisfies Record<string, (node: LampRoot) => unknown>;
+
+Object.defineProperty(LampRoot.prototype, 'isLampRoot', { value: true });
 
 /** The children of every lamp root that has none: `add` gives a root a list of its own. */
 const noChildren: readonly Object3D[] = Object.freeze([]);

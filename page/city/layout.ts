@@ -101,6 +101,17 @@ interface CellGrid {
   centre(column: number, row: number): PlanPoint;
 }
 
+/**
+ * `columns` lists of `rows` empty cells. Filled lists, not Array.from over a
+ * length: a block is laid out once, before the engine would have optimised
+ * that generic path, and the city has tens of thousands of cells.
+ */
+function emptyCells(columns: number, rows: number): Cell[][] {
+  const cells: Cell[][] = [];
+  for (let column = 0; column < columns; column++) cells.push(new Array<Cell>(rows).fill('empty'));
+  return cells;
+}
+
 /** Roof tops on half the buildings, masts with a red lamp on the tallest, red corner lamps on tall ones. */
 function roofStructures(grid: CellGrid): ProxyObject[] {
   const structures: ProxyObject[] = [];
@@ -253,7 +264,7 @@ export class CityBlock {
       cellWidth,
       cellDepth,
       margin,
-      cells: Array.from({ length: columns }, () => Array.from({ length: rows }, (): Cell => 'empty')),
+      cells: emptyCells(columns, rows),
       centre: (column, row) => ({
         x: left + cellWidth * column + cellWidth / 2,
         y: top + cellDepth * row + cellDepth / 2,

@@ -362,10 +362,11 @@ export class CityBlock {
       if (road === null) continue;
       const gaps = Math.floor(from.distanceTo(to) / propSpacing);
       for (let k = 0; k <= gaps; k++) {
-        const at = from.clone().lerp(to, k / gaps);
+        // Vector2.lerp's arithmetic, without a vector per lamp.
+        const alpha = k / gaps;
         const lamp = makeStreetLamp();
         lamp.scale.setScalar(0.5);
-        lamp.position.set(at.x, 0, at.y);
+        lamp.position.set(from.x + (to.x - from.x) * alpha, 0, from.y + (to.y - from.y) * alpha);
         lamps.push(lamp);
       }
     }

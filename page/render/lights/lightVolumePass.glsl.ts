@@ -42,6 +42,8 @@ void main() {
   vec3 c = vec3(0.0);
   float spread = 0.0;
   float m = 0.0;
+  // The spread widens the plane bound by ε |p_i − c| for every pixel: the largest |p_i − c|.
+  float reach = 0.0;
   for (int y = 0; y < (1 << LIGHT_TILE_SHIFT); y++) {
     for (int x = 0; x < (1 << LIGHT_TILE_SHIFT); x++) {
       ivec2 pixel = origin + ivec2(x, y);
@@ -59,16 +61,7 @@ void main() {
       }
       spread = max(spread, length(N - n));
       m = min(m, dot(n, p));
-    }
-  }
-  // The spread widens the plane bound by ε |p_i − c| for every pixel: take the largest.
-  float reach = 0.0;
-  for (int y = 0; y < (1 << LIGHT_TILE_SHIFT); y++) {
-    for (int x = 0; x < (1 << LIGHT_TILE_SHIFT); x++) {
-      ivec2 pixel = origin + ivec2(x, y);
-      if (pixel.x >= size.x || pixel.y >= size.y) continue;
-      if (texelFetch(gNormalRoughness, pixel, 0).rgb == vec3(0.0)) continue;
-      reach = max(reach, length(texelFetch(gPositionMetalness, pixel, 0).rgb - c));
+      reach = max(reach, length(p - c));
     }
   }
   tilePlane = vec4(n, m - spread * reach);

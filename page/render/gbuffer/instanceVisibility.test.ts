@@ -133,6 +133,53 @@ describe('per-frame visibility of an instanced mesh', () => {
     expect(visibility.standIn!.visible).toBe(false);
   });
 
+  // What the culling keeps frame by frame, then what the mesh's arrays must hold and which part is sent again.
+  it.each<[string, number[], number[], [number, number] | null]>([
+    ['the same instances', [0, 1, 3, 4], [0, 1, 3, 4], null],
+    ['one fewer in the middle', [0, 1, 3, 4], [0, 1, 4], [2, 1]],
+    ['the last ones gone', [0, 1, 3, 4], [0, 1], null],
+    ['more at the end', [0, 1], [0, 1, 3, 4], [2, 2]],
+    ['others from the first on', [0, 1, 3, 4], [2, 3], [0, 2]],
+    ['back after a shorter frame', [0, 1], [0, 1, 2], [2, 1]],
+  ])('after a frame, sends again only from the first change: %s', (_, before, after, sent) => {
+    const mesh = bulbs(instances);
+    const visibility = new InstanceVisibility(mesh, null, null);
+    // Keeps the listed instances, as the frustum would.
+    const keeping = (list: number[]) =>
+      ({ cull: (_c: unknown, _r: unknown, _n: number, visible: Uint32Array) => (visible.set(list), list.length) }) as unknown as InstanceCulling;
+    visibility.update(keeping([0, 1, 3, 4]), viewOf(camera));
+    visibility.update(keeping(before), viewOf(camera));
+    // What the renderer does when it uploads.
+    const attributes = [mesh.instanceMatrix, mesh.geometry.getAttribute('color') as InstancedBufferAttribute];
+    for (const attribute of attributes) attribute.clearUpdateRanges();
+    const versions = attributes.map((attribute) => attribute.version);
+
+    visibility.update(keeping(after), viewOf(camera));
+    expect(mesh.count).toBe(after.length);
+    after.forEach((i, k) => {
+      expect(mesh.instanceMatrix.array[16 * k + 14]).toBe(instances[i][2]);
+      expect(Array.from(mesh.geometry.getAttribute('color').array.slice(3 * k, 3 * k + 3))).toEqual([i, 10 * i, 100 * i]);
+    });
+    attributes.forEach((attribute, a) => {
+      const size = attribute.itemSize;
+      expect(attribute.version > versions[a]).toBe(sent !== null);
+      expect(attribute.updateRanges).toEqual(sent === null ? [] : [{ start: size * sent[0], count: size * sent[1] }]);
+    });
+  });
+
+  it('keeps a range that was not sent yet', () => {
+    const mesh = bulbs(instances);
+    const visibility = new InstanceVisibility(mesh, null, null);
+    const keeping = (list: number[]) =>
+      ({ cull: (_c: unknown, _r: unknown, _n: number, visible: Uint32Array) => (visible.set(list), list.length) }) as unknown as InstanceCulling;
+    visibility.update(keeping([0, 1, 3]), viewOf(camera));
+    visibility.update(keeping([0, 1, 4]), viewOf(camera));
+    expect(mesh.instanceMatrix.updateRanges).toEqual([
+      { start: 0, count: 48 },
+      { start: 32, count: 16 },
+    ]);
+  });
+
   // A sphere of radius 0.02 at depth 100 spans 0.05 pixels; its quad reaches about 0.1 pixels around its centre.
   it.each<[string, number, number, boolean]>([
     ['on a pixel centre', 0.5, 0.5, true],

@@ -216,27 +216,32 @@ export class InstanceVisibility {
     return holdsPixelCentre(x0 - grow, x1 + grow, view.width) && holdsPixelCentre(y0 - grow, y1 + grow, view.height);
   }
 
-  /** Compacts the listed instances into the front of the mesh's instance arrays and draws just those. */
+  /**
+   * Compacts the listed instances into the front of the mesh's instance arrays
+   * and draws just those. The instances before the first change since the
+   * last frame are already in place: only the rest is copied and uploaded.
+   */
   #draw(list: Uint32Array, count: number): void {
     const mesh = this.mesh;
     mesh.count = count;
     mesh.visible = count > 0;
     const drawn = this.#drawn;
-    let same = count === this.#drawnCount;
-    for (let k = 0; same && k < count; k++) same = drawn[k] === list[k];
-    if (same) return;
-    drawn.set(list.subarray(0, count));
+    let first = 0;
+    for (const shared = Math.min(count, this.#drawnCount); first < shared && drawn[first] === list[first]; ) first++;
     this.#drawnCount = count;
+    // A list that ends earlier (or where it did) needs nothing more than the count.
+    if (first === count) return;
+    drawn.set(list.subarray(first, count), first);
     for (const { attribute, source } of this.#compacted) {
       const size = attribute.itemSize;
       const target = attribute.array as Float32Array;
-      for (let k = 0; k < count; k++) {
+      for (let k = first; k < count; k++) {
         const from = size * list[k];
         const to = size * k;
         for (let c = 0; c < size; c++) target[to + c] = source[from + c];
       }
-      attribute.clearUpdateRanges();
-      if (count > 0) attribute.addUpdateRange(0, size * count);
+      // Added to any range not uploaded yet; the renderer merges them.
+      attribute.addUpdateRange(size * first, size * (count - first));
       attribute.needsUpdate = true;
     }
   }

@@ -27,7 +27,8 @@ export function sphereAxisExtent(a: number, z: number, radius: number, nearZ: nu
   const cos = cameraInside ? 0 : Math.sqrt(tangent2) / length;
   const sin = cameraInside ? 0 : radius / length;
   const clipped = z + radius >= nearZ;
-  const chord = Math.sqrt(Math.max(r2 - (z - nearZ) ** 2, 0));
+  // Half the sphere's chord in the near plane: only a clipped sphere has one.
+  const chord = clipped ? Math.sqrt(Math.max(r2 - (z - nearZ) ** 2, 0)) : 0;
   for (let i = 0; i < 2; i++) {
     const side = i === 0 ? -1 : 1;
     const s = side * sin;

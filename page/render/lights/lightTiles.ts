@@ -10,7 +10,9 @@ import { sphereScreenRect, type PixelRect } from './lightFootprint';
  * Pixels per side of a screen tile (a power of two). At 16 the lists hold a
  * third of the entries that 8 would give, which the main thread writes one by
  * one; the shading loops over a few more lights per pixel, but the per-entry
- * links on the GPU cost less in turn.
+ * links on the GPU cost less in turn. At 32 the entries halve again, but the
+ * shading loops over so many more lights per pixel that the pass takes about
+ * a quarter longer on a software renderer.
  */
 export const LIGHT_TILE_SIZE = 16;
 /** log2 of LIGHT_TILE_SIZE: a pixel's tile by shifting. */

@@ -2,6 +2,7 @@ import {
   BackSide,
   type InstancedMesh,
   GLSL3,
+  type Mesh,
   LessEqualDepth,
   Matrix4,
   NoBlending,
@@ -55,6 +56,15 @@ function findStaticInstances(scene: Scene): InstanceVisibility[] {
 }
 
 /**
+ * Triangles the geometry pass lets a software rasteriser hold at once. Such
+ * a rasteriser keeps every binned triangle, with its interpolants, until it
+ * has drawn it: the city's large instanced draws, issued back to back, would
+ * hold several tens of MiB of them. Once the draws since the last wait have
+ * issued this many, the pass waits for the GPU before the next draw.
+ */
+export const TRIANGLES_PER_WAIT = 16384;
+
+/**
  * Fills the geometry buffer from the main scene, then marks every pixel that
  * no geometry covers as sky. Afterwards the shared stencil is 1 exactly on
  * geometry. Ignores the composer buffers. The static instanced meshes present
@@ -68,6 +78,9 @@ export class GBufferPass extends PipelinePass {
   readonly #culling = new InstanceCulling();
   readonly #view: StandInView = { view: new Matrix4(), projection: new Matrix4(), focalPixels: 0, near: 0, width: 0, height: 0 };
   #instances: InstanceVisibility[] | null = null;
+  #drawsWatched = false;
+  /** The renderer's triangle count at the last wait. */
+  #trianglesAtWait = 0;
 
   constructor(scene: Scene, camera: MainCamera, gBuffer: WebGLRenderTarget) {
     super('GBufferPass');
@@ -86,6 +99,10 @@ export class GBufferPass extends PipelinePass {
     // A software rasteriser keeps every binned triangle until it has drawn
     // it; letting the previous frame finish first holds one frame's worth.
     renderer.getContext().finish();
+    this.#watchDraws();
+    // The count starts again with this draw of the scene, unless whoever
+    // reads the renderer's figures has them add up over the frame.
+    this.#trianglesAtWait = renderer.info.autoReset ? 0 : renderer.info.render.triangles;
     renderer.render(this.scene, camera);
 
     // The box's back faces lie between far/2 and far·√3/2 from the camera:
@@ -95,6 +112,30 @@ export class GBufferPass extends PipelinePass {
     skyBox.position.setFromMatrixPosition(camera.matrixWorld);
     skyBox.scale.setScalar(camera.far);
     renderer.render(skyBox, camera);
+  }
+
+  /**
+   * After each draw of a mesh present at the first frame, waits for the GPU
+   * once the triangles issued since the last wait reach TRIANGLES_PER_WAIT.
+   * The draws, their order and their results stay as they are.
+   */
+  #watchDraws(): void {
+    if (this.#drawsWatched) return;
+    this.#drawsWatched = true;
+    const afterDraw = (renderer: WebGLRenderer): void => {
+      const issued = renderer.info.render.triangles;
+      if (issued - this.#trianglesAtWait < TRIANGLES_PER_WAIT) return;
+      renderer.getContext().finish();
+      this.#trianglesAtWait = issued;
+    };
+    this.scene.traverse((node) => {
+      if (!(node as Mesh).isMesh) return;
+      const own = node.onAfterRender;
+      node.onAfterRender = function (renderer, ...rest) {
+        own.call(this, renderer, ...rest);
+        afterDraw(renderer);
+      };
+    });
   }
 
   /** Culls the static instances against the camera's frustum and picks the stand-ins at the buffer's size. */

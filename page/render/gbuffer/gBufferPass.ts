@@ -19,6 +19,7 @@ import { InstanceVisibility, type StandInView } from './instanceVisibility';
 import type { StandInMaterial, StandInShape } from './standIn';
 import { skyGBufferFragmentShader, skyGBufferVertexShader } from './gBufferPass.glsl';
 import { clearTarget } from '../core/clearTarget';
+import { TriangleBudget } from './triangleBudget';
 import { PipelinePass } from '../core/pipelinePass';
 import { skyBox } from './skyBox';
 
@@ -78,9 +79,8 @@ export class GBufferPass extends PipelinePass {
   readonly #culling = new InstanceCulling();
   readonly #view: StandInView = { view: new Matrix4(), projection: new Matrix4(), focalPixels: 0, near: 0, width: 0, height: 0 };
   #instances: InstanceVisibility[] | null = null;
+  readonly #waits = new TriangleBudget(TRIANGLES_PER_WAIT);
   #drawsWatched = false;
-  /** The renderer's triangle count at the last wait. */
-  #trianglesAtWait = 0;
 
   constructor(scene: Scene, camera: MainCamera, gBuffer: WebGLRenderTarget) {
     super('GBufferPass');
@@ -102,7 +102,7 @@ export class GBufferPass extends PipelinePass {
     this.#watchDraws();
     // The count starts again with this draw of the scene, unless whoever
     // reads the renderer's figures has them add up over the frame.
-    this.#trianglesAtWait = renderer.info.autoReset ? 0 : renderer.info.render.triangles;
+    this.#waits.start(renderer.info.autoReset ? 0 : renderer.info.render.triangles);
     renderer.render(this.scene, camera);
 
     // The box's back faces lie between far/2 and far·√3/2 from the camera:
@@ -123,10 +123,7 @@ export class GBufferPass extends PipelinePass {
     if (this.#drawsWatched) return;
     this.#drawsWatched = true;
     const afterDraw = (renderer: WebGLRenderer): void => {
-      const issued = renderer.info.render.triangles;
-      if (issued - this.#trianglesAtWait < TRIANGLES_PER_WAIT) return;
-      renderer.getContext().finish();
-      this.#trianglesAtWait = issued;
+      if (this.#waits.spend(renderer.info.render.triangles)) renderer.getContext().finish();
     };
     this.scene.traverse((node) => {
       if (!(node as Mesh).isMesh) return;

@@ -46,15 +46,12 @@ namespace {
 // - JavaScriptCore's heap: a full collection once the heap has grown by a
 //   quarter rather than doubled (its default below a quarter of the
 //   machine's memory), so the garbage of the frames and of the update ticker
-//   is found sooner; and its heap run as on a machine of 256 MiB, below the
-//   process's own size, which keeps it to its frugal ways with memory: the
-//   web process at 1280 x 720 then peaks and stays some 25 MiB lower.
+//   is found sooner.
 constexpr std::pair<const char*, const char*> kWebProcessMemory[] = {
     {"MALLOC_MMAP_THRESHOLD_", "65536"},
     {"MALLOC_TRIM_THRESHOLD_", "131072"},
     {"MALLOC_ARENA_MAX", "2"},
     {"JSC_smallHeapGrowthFactor", "1.25"},
-    {"JSC_forceRAMSize", "268435456"},
 };
 
 void tuneWebProcessMemory() {

@@ -119,7 +119,6 @@ describe('the host with the test page', () => {
         MALLOC_MMAP_THRESHOLD_: '65536',
         MALLOC_TRIM_THRESHOLD_: '131072',
         JSC_smallHeapGrowthFactor: '1.25',
-        JSC_forceRAMSize: '268435456',
       });
     }
   });

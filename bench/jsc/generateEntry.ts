@@ -2,7 +2,7 @@
 // page's seeded source, generates the city once and prints the time it took,
 // wall clock and this thread's processor time, and the draws.
 // The stub comes first: the page's modules log while they load.
-import './consoleStub';
+import './browserGlobals';
 import { SeededRandom } from '../../page/city/seededRandom';
 import { CityGenerator } from '../../page/city/cityGenerator';
 

@@ -7,6 +7,7 @@ import { join } from 'node:path';
 import { measureChromium } from './baseline/chromiumFigures';
 import { parseArguments, USAGE } from './baseline/commandLine';
 import { executableSize, measureHost } from './baseline/hostFigures';
+import { measureMainThread } from './baseline/mainThreadFigures';
 import { measurePasses, SIZES, sourcesAt } from './baseline/passFigures';
 import { measureStartups } from './baseline/startupFigures';
 import type { Row } from './baseline/table';
@@ -22,10 +23,11 @@ export async function main(args: readonly string[]): Promise<void> {
   if (request.parts.has('host')) rows.push(...(await executableSize(executable)), ...(await measureHost(executable)).rows);
   if (request.parts.has('chromium')) rows.push(...(await measureChromium()));
   if (request.parts.has('startup')) rows.push(...(await measureStartups(executable, Number(process.env.RUNS ?? 5))));
-  if (request.parts.has('passes')) {
+  if (request.parts.has('passes') || request.parts.has('mainthread')) {
     const other = request.revision ? await sourcesAt(request.revision) : undefined;
     try {
-      rows.push(...(await measurePasses(request.size ? [request.size] : SIZES, other)));
+      if (request.parts.has('passes')) rows.push(...(await measurePasses(request.size ? [request.size] : SIZES, other)));
+      if (request.parts.has('mainthread')) rows.push(...(await measureMainThread(request.size ?? [480, 270], other)));
     } finally {
       await other?.remove();
     }

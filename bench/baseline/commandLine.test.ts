@@ -8,6 +8,7 @@ describe('the baseline command line', () => {
     [['build', 'startup'], { parts: ['startup'] }],
     [['build', 'passes', '480x270', '--vs', 'HEAD~3'], { parts: ['passes'], size: [480, 270], revision: 'HEAD~3' }],
     [['build', 'host', 'chromium'], { parts: ['host', 'chromium'] }],
+    [['build', 'mainthread', '--vs', '918aa55'], { parts: ['mainthread'], revision: '918aa55' }],
   ])('%j', (args, expected) => {
     const request = parseArguments(args);
     if (request === 'help') throw new Error('help');
@@ -22,7 +23,8 @@ describe('the baseline command line', () => {
   it.each([
     [['build', 'pases'], /unknown argument pases/],
     [['build', 'passes', '--vs'], /--vs needs a git revision/],
-    [['build', 'host', '480x270'], /belong to the part "passes"/],
+    [['build', 'host', '480x270'], /belong to the parts "passes" and "mainthread"/],
+    [['build', 'chromium', '--vs', 'HEAD'], /belong to the parts "passes" and "mainthread"/],
     [[], /give the build folder first/],
     [['--vs', 'HEAD'], /give the build folder first/],
   ])('refuses %j', (args, message) => {

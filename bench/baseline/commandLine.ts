@@ -1,5 +1,5 @@
 // The baseline's command line: a build folder, the parts to run, a size and
-// another revision for the per-pass comparison.
+// another revision for the per-pass and main-thread comparisons.
 
 import { resolve } from 'node:path';
 
@@ -16,11 +16,14 @@ Parts (none: host and chromium):
   passes     per-pass times only, at WIDTHxHEIGHT or both sizes; with --vs the
              page of REVISION is loaded beside this tree's and drawn in turn,
              giving both times and their ratio
+  mainthread the main thread's time per frame of the page as built, at
+             WIDTHxHEIGHT (default 480x270), each pose drawn five times;
+             with --vs beside the page of REVISION, drawn in turn
 
 Run host and startup under a virtual display, e.g.
   xvfb-run -a -s "-screen 0 480x270x24" node bench/baseline.mjs build host chromium`;
 
-const PARTS = ['host', 'chromium', 'startup', 'passes'] as const;
+const PARTS = ['host', 'chromium', 'startup', 'passes', 'mainthread'] as const;
 export type Part = (typeof PARTS)[number];
 
 export interface Request {
@@ -49,8 +52,8 @@ export function parseArguments(args: readonly string[]): Request | 'help' {
       throw new Error(`unknown argument ${arg}\n${USAGE}`);
     }
   }
-  if ((request.size || request.revision) && !request.parts.has('passes')) {
-    throw new Error('a size and --vs belong to the part "passes"');
+  if ((request.size || request.revision) && !request.parts.has('passes') && !request.parts.has('mainthread')) {
+    throw new Error('a size and --vs belong to the parts "passes" and "mainthread"');
   }
   if (request.parts.size === 0) request.parts = new Set(['host', 'chromium']);
   return request;

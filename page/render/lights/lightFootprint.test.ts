@@ -46,7 +46,7 @@ function sampledExtent([cx, cy, cz, radius]: Sphere): number[] {
 }
 
 const rectOf = (sphere: Sphere): PixelRect | null =>
-  sphereScreenRect(...sphere, NEAR, projection, WIDTH, HEIGHT, { x0: 0, y0: 0, x1: 0, y1: 0 });
+  sphereScreenRect([...sphere, NEAR], projection, WIDTH, HEIGHT, { x0: 0, y0: 0, x1: 0, y1: 0 });
 
 describe('sphereScreenRect', () => {
   it.each<[string, Sphere]>([

@@ -15,10 +15,15 @@ export interface PixelRect {
  * The extent along one screen axis of a sphere's projection, clipped at the
  * near plane: the lowest and highest value of a / −z over the part of the
  * sphere in front of it, into out[0] and out[1]; after Mara and McGuire, "2D Polyhedral Bounds of a
- * Clipped, Perspective-Projected 3D Sphere" (JCGT 2013). (a, z) is the
- * centre in the plane of that axis and the view axis; nearZ < 0.
+ * Clipped, Perspective-Projected 3D Sphere" (JCGT 2013). `sphere` is as
+ * for sphereScreenRect; a is the centre's coordinate on the axis (0: x,
+ * 1: y), z on the view axis.
  */
-export function sphereAxisExtent(a: number, z: number, radius: number, nearZ: number, out: Float64Array): void {
+export function sphereAxisExtent(sphere: ArrayLike<number>, axis: 0 | 1, out: Float64Array): void {
+  const a = sphere[axis];
+  const z = sphere[2];
+  const radius = sphere[3];
+  const nearZ = -sphere[4];
   const r2 = radius * radius;
   const tangent2 = a * a + z * z - r2;
   const cameraInside = tangent2 <= 0;
@@ -52,22 +57,25 @@ export function sphereAxisExtent(a: number, z: number, radius: number, nearZ: nu
 const extent = new Float64Array(2);
 
 /**
- * The pixels of a width × height screen that the sphere (centre in view
- * space) may cover, widened by one pixel; null when it covers none.
- * `projection` is the camera's perspective projection matrix (column-major
- * elements); only its scale and offset terms are used.
+ * The pixels of a width × height screen that the sphere may cover, widened
+ * by one pixel; null when it covers none. `sphere` holds its centre (view
+ * space) and radius, then the camera's near-plane distance: numbers in an
+ * array reach a call without being boxed, which per light per frame would
+ * add up to much garbage. `projection` is the camera's perspective
+ * projection matrix (column-major elements); only its scale and offset
+ * terms are used.
  */
 export function sphereScreenRect(
-  x: number,
-  y: number,
-  z: number,
-  radius: number,
-  near: number,
+  sphere: ArrayLike<number>,
   projection: ArrayLike<number>,
   width: number,
   height: number,
   out: PixelRect,
 ): PixelRect | null {
+  const x = sphere[0];
+  const y = sphere[1];
+  const z = sphere[2];
+  const radius = sphere[3];
   if (x * x + y * y + z * z < radius * radius) {
     out.x0 = 0;
     out.y0 = 0;
@@ -80,10 +88,10 @@ export function sphereScreenRect(
   const ox = (1 - projection[8]) * width * 0.5;
   const sy = projection[5] * height * 0.5;
   const oy = (1 - projection[9]) * height * 0.5;
-  sphereAxisExtent(x, z, radius, -near, extent);
+  sphereAxisExtent(sphere, 0, extent);
   const x0 = Math.max(0, Math.floor(sx * extent[0] + ox - 1));
   const x1 = Math.min(width - 1, Math.floor(sx * extent[1] + ox + 1));
-  sphereAxisExtent(y, z, radius, -near, extent);
+  sphereAxisExtent(sphere, 1, extent);
   const y0 = Math.max(0, Math.floor(sy * extent[0] + oy - 1));
   const y1 = Math.min(height - 1, Math.floor(sy * extent[1] + oy + 1));
   if (x0 > x1 || y0 > y1) return null;

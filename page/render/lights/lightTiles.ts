@@ -57,6 +57,13 @@ export class LightTiles {
   #tileSin = 0;
   readonly #projection = new Matrix4().set(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
   readonly #rect: PixelRect = { x0: 0, y0: 0, x1: 0, y1: 0 };
+  /**
+   * A light's centre (view space) and radius, and the near-plane distance,
+   * on their way to #listTiles and sphereScreenRect: numbers in an array
+   * reach a call that is not inlined without each being boxed, which per
+   * light per frame adds up to much garbage.
+   */
+  readonly #sphere = new Float64Array(5);
 
   /** For a width × height screen. */
   constructor(
@@ -81,49 +88,61 @@ export class LightTiles {
   build(sets: readonly InstancedMesh[], camera: PerspectiveCamera, culling: InstanceCulling): void {
     this.#reserveLights(sets.reduce((sum, set) => sum + set.count, 0));
     this.#updateTileRays(camera.projectionMatrix);
+    this.entryCount = 0;
+    this.lightCount = 0;
+    // Where the next light's runs go.
+    let runs = 0;
+    for (const set of sets) runs = this.#listSet(set, camera, culling, runs);
+    this.#sortByTile();
+  }
+
+  /**
+   * Culls one set's lights and lists the kept ones after those so far,
+   * their runs from `runs` on; returns where the next light's runs go.
+   *
+   * The loop over the lights comes last, with nothing after it but the
+   * return: an engine may optimise the function while the loop first runs,
+   * before any later statement has run, and code optimised so would leave
+   * for the interpreter at such a statement on every later call.
+   */
+  #listSet(set: InstancedMesh, camera: PerspectiveCamera, culling: InstanceCulling, runs: number): number {
     const v = camera.matrixWorldInverse.elements;
     const visibleIndices = this.#visible;
     const lights = this.lights;
-    let kept = 0;
-    // Where the next light's runs go, and the entries so far.
-    let runs = 0;
-    this.entryCount = 0;
-    for (const set of sets) {
-      const { centres, radii, blocks } = this.#worldSpheres(set);
-      const visible = culling.cull(centres, radii, set.count, visibleIndices, blocks);
-      const color = lightArray(set, 'color');
-      const intensity = lightArray(set, 'intensity');
-      const flicker = lightArray(set, 'flickerIntensity');
-      for (let j = 0; j < visible; j++) {
-        const i = visibleIndices[j];
-        const x = centres[3 * i];
-        const y = centres[3 * i + 1];
-        const z = centres[3 * i + 2];
-        const radius = radii[i];
-        const next = this.#listTiles(
-          v[0] * x + v[4] * y + v[8] * z + v[12],
-          v[1] * x + v[5] * y + v[9] * z + v[13],
-          v[2] * x + v[6] * y + v[10] * z + v[14],
-          radius,
-          camera,
-          runs,
-        );
-        if (next === runs) continue;
-        runs = next;
-        const record = LIGHT_RECORD * kept++;
-        lights[record] = x;
-        lights[record + 1] = y;
-        lights[record + 2] = z;
-        lights[record + 3] = radius;
-        // Rounded as the GPU's single-precision product would be.
-        lights[record + 4] = Math.fround(color[3 * i] * intensity[i]);
-        lights[record + 5] = Math.fround(color[3 * i + 1] * intensity[i]);
-        lights[record + 6] = Math.fround(color[3 * i + 2] * intensity[i]);
-        lights[record + 7] = flicker[i];
-      }
+    const { centres, radii, blocks } = this.#worldSpheres(set);
+    const visible = culling.cull(centres, radii, set.count, visibleIndices, blocks);
+    const color = lightArray(set, 'color');
+    const intensity = lightArray(set, 'intensity');
+    const flicker = lightArray(set, 'flickerIntensity');
+    const sphere = this.#sphere;
+    const near = camera.near;
+    let end = runs;
+    for (let j = 0; j < visible; j++) {
+      const i = visibleIndices[j];
+      const x = centres[3 * i];
+      const y = centres[3 * i + 1];
+      const z = centres[3 * i + 2];
+      const radius = radii[i];
+      sphere[0] = v[0] * x + v[4] * y + v[8] * z + v[12];
+      sphere[1] = v[1] * x + v[5] * y + v[9] * z + v[13];
+      sphere[2] = v[2] * x + v[6] * y + v[10] * z + v[14];
+      sphere[3] = radius;
+      sphere[4] = near;
+      const next = this.#listTiles(sphere, camera, end);
+      if (next === end) continue;
+      end = next;
+      const record = LIGHT_RECORD * this.lightCount++;
+      lights[record] = x;
+      lights[record + 1] = y;
+      lights[record + 2] = z;
+      lights[record + 3] = radius;
+      // Rounded as the GPU's single-precision product would be.
+      lights[record + 4] = Math.fround(color[3 * i] * intensity[i]);
+      lights[record + 5] = Math.fround(color[3 * i + 1] * intensity[i]);
+      lights[record + 6] = Math.fround(color[3 * i + 2] * intensity[i]);
+      lights[record + 7] = flicker[i];
     }
-    this.lightCount = kept;
-    this.#sortByTile();
+    return end;
   }
 
   /**
@@ -135,8 +154,12 @@ export class LightTiles {
    * rays form a cone narrower than a half-space, which meets a row of tiles
    * in one run: each row is trimmed from both ends.
    */
-  #listTiles(x: number, y: number, z: number, radius: number, camera: PerspectiveCamera, runs: number): number {
-    const rect = sphereScreenRect(x, y, z, radius, camera.near, camera.projectionMatrix.elements, this.width, this.height, this.#rect);
+  #listTiles(sphere: Float64Array, camera: PerspectiveCamera, runs: number): number {
+    const x = sphere[0];
+    const y = sphere[1];
+    const z = sphere[2];
+    const radius = sphere[3];
+    const rect = sphereScreenRect(sphere, camera.projectionMatrix.elements, this.width, this.height, this.#rect);
     if (rect === null) return runs;
     const distance = Math.sqrt(x * x + y * y + z * z);
     // Cosine of (angular radius + tile angle); no trimming from a right angle on.
@@ -282,26 +305,8 @@ export class LightTiles {
       spheres = { centres, radii, blocks, version: -1, count: 0, world: new Float64Array(16) };
       this.#spheres.set(set, spheres);
     }
-    const { centres, radii } = spheres;
-    const worldScale = set.matrixWorld.getMaxScaleOnAxis();
-    const matrices = set.instanceMatrix.array;
-    for (let i = 0; i < set.count; i++) {
-      const m = 16 * i;
-      const x = matrices[m + 12];
-      const y = matrices[m + 13];
-      const z = matrices[m + 14];
-      // With an identity world matrix (the show's sets) the centre is the translation, bit for bit.
-      centres[3 * i] = world[0] * x + world[4] * y + world[8] * z + world[12];
-      centres[3 * i + 1] = world[1] * x + world[5] * y + world[9] * z + world[13];
-      centres[3 * i + 2] = world[2] * x + world[6] * y + world[10] * z + world[14];
-      const scale2 = Math.max(
-        matrices[m] * matrices[m] + matrices[m + 1] * matrices[m + 1] + matrices[m + 2] * matrices[m + 2],
-        matrices[m + 4] * matrices[m + 4] + matrices[m + 5] * matrices[m + 5] + matrices[m + 6] * matrices[m + 6],
-        matrices[m + 8] * matrices[m + 8] + matrices[m + 9] * matrices[m + 9] + matrices[m + 10] * matrices[m + 10],
-      );
-      radii[i] = Math.sqrt(scale2) * worldScale;
-    }
-    spheres.blocks.update(centres, radii, set.count);
+    placeSpheres(set.instanceMatrix.array, world, set.matrixWorld.getMaxScaleOnAxis(), spheres.centres, spheres.radii, set.count);
+    spheres.blocks.update(spheres.centres, spheres.radii, set.count);
     spheres.version = version;
     spheres.count = set.count;
     spheres.world.set(world);
@@ -338,6 +343,38 @@ interface SetSpheres {
   version: number;
   count: number;
   world: Float64Array;
+}
+
+/**
+ * World centre and radius of the first `count` instances: each centre the
+ * instance's translation through `world`, each radius its largest scale
+ * times `worldScale`. The loop is the whole function: optimised while it
+ * first runs, the function has nothing after it that had not run yet.
+ */
+function placeSpheres(
+  matrices: ArrayLike<number>,
+  world: ArrayLike<number>,
+  worldScale: number,
+  centres: Float32Array,
+  radii: Float32Array,
+  count: number,
+): void {
+  for (let i = 0; i < count; i++) {
+    const m = 16 * i;
+    const x = matrices[m + 12];
+    const y = matrices[m + 13];
+    const z = matrices[m + 14];
+    // With an identity world matrix (the show's sets) the centre is the translation, bit for bit.
+    centres[3 * i] = world[0] * x + world[4] * y + world[8] * z + world[12];
+    centres[3 * i + 1] = world[1] * x + world[5] * y + world[9] * z + world[13];
+    centres[3 * i + 2] = world[2] * x + world[6] * y + world[10] * z + world[14];
+    const scale2 = Math.max(
+      matrices[m] * matrices[m] + matrices[m + 1] * matrices[m + 1] + matrices[m + 2] * matrices[m + 2],
+      matrices[m + 4] * matrices[m + 4] + matrices[m + 5] * matrices[m + 5] + matrices[m + 6] * matrices[m + 6],
+      matrices[m + 8] * matrices[m + 8] + matrices[m + 9] * matrices[m + 9] + matrices[m + 10] * matrices[m + 10],
+    );
+    radii[i] = Math.sqrt(scale2) * worldScale;
+  }
 }
 
 /** `count` rounded up to whole rows of `row` (at least one row). */

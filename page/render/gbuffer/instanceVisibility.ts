@@ -59,8 +59,6 @@ export class InstanceVisibility {
   readonly #endFloats: number = 6;
   readonly #compacted: Compacted[];
   readonly #visible: Uint32Array;
-  /** Visible instances small enough for a stand-in, before the pixel test; stand-in shapes only. */
-  readonly #candidates: Uint32Array | null = null;
   /** The instances drawn by the mesh, and how many; kept to skip uploads when nothing changed. */
   readonly #drawn: Uint32Array;
   #drawnCount = -1;
@@ -88,7 +86,6 @@ export class InstanceVisibility {
       this.#ends = new Float64Array(6 * total);
       this.#across = new Float64Array(total);
       this.#endFloats = shape === 'sphere' ? 3 : 6;
-      this.#candidates = new Uint32Array(Math.max(1, total));
     }
     const world = new Matrix4();
     const instance = new Matrix4();
@@ -135,46 +132,22 @@ export class InstanceVisibility {
       this.#draw(visible, count);
       return;
     }
-    const meshes = this.#keepLarge(count, view);
-    standIn.setDrawn(this.#keepCovering(count - meshes, view));
-    this.#draw(visible, meshes);
-  }
-
-  /**
-   * Of the first `count` visible instances, moves those drawn by the mesh to
-   * the front of the visible list and the small ones, in order, to the
-   * candidates; returns how many the mesh draws.
-   *
-   * This loop and the next are the whole of their methods: an engine may
-   * optimise a method while its loop first runs, before any later statement
-   * has run, and code optimised so would leave for the interpreter at such a
-   * statement on every later call.
-   */
-  #keepLarge(count: number, view: StandInView): number {
-    const visible = this.#visible;
-    const candidates = this.#candidates!;
     const widths = this.#widths!;
     const reaches = this.#reaches!;
     const centres = this.#centres;
     const v = view.view.elements;
+    const standIns = standIn.indices;
     let meshes = 0;
+    let small = 0;
     for (let k = 0; k < count; k++) {
       const i = visible[k];
       const depth = -(v[2] * centres[3 * i] + v[6] * centres[3 * i + 1] + v[10] * centres[3 * i + 2] + v[14]);
       if (!drawnAsStandIn(widths[i], depth - reaches[i], view.focalPixels, view.near)) visible[meshes++] = i;
-      else candidates[k - meshes] = i;
+      // A stand-in whose quad holds no pixel centre would draw no fragment.
+      else if (this.#quadCoversPixel(i, view)) standIns[small++] = i;
     }
-    return meshes;
-  }
-
-  /** The first `count` candidates whose stand-in may cover a pixel, listed for the stand-in mesh in order; returns how many. */
-  #keepCovering(count: number, view: StandInView): number {
-    const candidates = this.#candidates!;
-    const standIns = this.standIn!.indices;
-    let small = 0;
-    // A stand-in whose quad holds no pixel centre would draw no fragment.
-    for (let c = 0; c < count; c++) if (this.#quadCoversPixel(candidates[c], view)) standIns[small++] = candidates[c];
-    return small;
+    standIn.setDrawn(small);
+    this.#draw(visible, meshes);
   }
 
   /**
@@ -261,7 +234,12 @@ export class InstanceVisibility {
     drawn.set(list.subarray(first, count), first);
     for (const { attribute, source } of this.#compacted) {
       const size = attribute.itemSize;
-      copyItems(source, attribute.array as Float32Array, size, list, first, count);
+      const target = attribute.array as Float32Array;
+      for (let k = first; k < count; k++) {
+        const from = size * list[k];
+        const to = size * k;
+        for (let c = 0; c < size; c++) target[to + c] = source[from + c];
+      }
       // Added to any range not uploaded yet; the renderer merges them.
       attribute.addUpdateRange(size * first, size * (count - first));
       attribute.needsUpdate = true;
@@ -278,19 +256,6 @@ export class InstanceVisibility {
     this.mesh.count = this.total;
     this.mesh.visible = true;
     this.standIn?.dispose();
-  }
-}
-
-/**
- * Copies the items (`size` floats each) listed at [first, count) of `list`
- * from `source` to the positions first … count − 1 of `target`. The loop is
- * the whole function (see `#keepLarge`).
- */
-function copyItems(source: Float32Array, target: Float32Array, size: number, list: Uint32Array, first: number, count: number): void {
-  for (let k = first; k < count; k++) {
-    const from = size * list[k];
-    const to = size * k;
-    for (let c = 0; c < size; c++) target[to + c] = source[from + c];
   }
 }
 

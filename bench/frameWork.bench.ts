@@ -8,9 +8,16 @@
 // the clock on the wall.
 import { bench, describe } from 'vitest';
 import { LightTiles } from '../page/render/lights/lightTiles';
-import { frameWork, median, moveLights, WIDTH, HEIGHT, type Pose } from './frameWork/scenario';
+import { frameWork, moveLights, WIDTH, HEIGHT, type Pose } from './frameWork/scenario';
 
 const { visibilities, lightSets, poses } = frameWork();
+
+/** Median of `values`. */
+function median(values: number[]): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = sorted.length / 2;
+  return sorted.length % 2 === 1 ? sorted[Math.floor(middle)] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
 
 /** Milliseconds of CPU time this process has used. */
 function cpuTime(): number {

@@ -12,10 +12,9 @@ import path from 'node:path';
 import { promisify } from 'node:util';
 import { build } from 'vite';
 import { buildDir, repoRoot } from '../harness/paths';
+import { median } from './baseline/table';
 
 const run = promisify(execFile);
-
-const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 /** The generation script as one classic script, names kept for the profiler. */
 async function bundle(dir: string): Promise<string> {

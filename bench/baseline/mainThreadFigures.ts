@@ -3,27 +3,21 @@
 // however busy the machine is. The time of one frame moves a lot from run
 // to run, so every pose is drawn several times.
 
-import { join } from 'node:path';
 import { repoRoot } from '../../harness/paths';
-import { ShowCapture } from '../../harness/showCapture';
 import { sampleFrames, type FrameSample } from './frameSamples';
+import { openShowBench } from './passFigures';
 import { log, median, ms, type Row } from './table';
 
 /** Rounds over the six poses. */
 const ROUNDS = 5;
 
-/** The page of `root`'s sources as built for the show (no waits for the GPU), with its timings published. */
-function openPage(root: string, width: number, height: number): Promise<ShowCapture> {
-  return ShowCapture.open({ width, height, build: { mode: 'production', entryRoot: join(root, 'bench/show') }, log });
-}
-
 /** Median main-thread time per frame at `size`, over ROUNDS rounds of the six poses; with `other`, beside it. */
 export async function measureMainThread(size: readonly [number, number], other?: { root: string; name: string }): Promise<Row[]> {
   const [width, height] = size;
   log(`chromium: loading the page at ${width} x ${height} for the main thread`);
-  const captures = [await openPage(repoRoot, width, height)];
+  const captures = [await openShowBench(repoRoot, width, height, 'production')];
   try {
-    if (other) captures.push(await openPage(other.root, width, height));
+    if (other) captures.push(await openShowBench(other.root, width, height, 'production'));
     const samples: FrameSample[][] = captures.map(() => []);
     for (let round = 0; round < ROUNDS; round++) {
       const drawn = await sampleFrames(...captures);

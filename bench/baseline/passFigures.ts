@@ -16,12 +16,16 @@ export const SIZES = [
   [960, 540],
 ] as const;
 
-/** The benchmark build of the page (every pass waits for the GPU) from `root`'s sources, loaded at one size. */
-function openBenchmark(root: string, width: number, height: number): Promise<ShowCapture> {
+/**
+ * The show's benchmark page (its pass timings published) from `root`'s
+ * sources, loaded at one size: built in mode 'benchmark' every pass waits for
+ * the GPU, in mode 'production' none does, as in the page itself.
+ */
+export function openShowBench(root: string, width: number, height: number, mode: 'benchmark' | 'production' = 'benchmark'): Promise<ShowCapture> {
   return ShowCapture.open({
     width,
     height,
-    build: { mode: 'benchmark', entryRoot: join(root, 'bench/show') },
+    build: { mode, entryRoot: join(root, 'bench/show') },
     log,
   });
 }
@@ -40,9 +44,9 @@ export async function measurePasses(sizes: readonly (readonly [number, number])[
   const rows: Row[] = [];
   for (const [width, height] of sizes) {
     log(`chromium: loading the benchmark build at ${width} x ${height}`);
-    const captures = [await openBenchmark(repoRoot, width, height)];
+    const captures = [await openShowBench(repoRoot, width, height)];
     try {
-      if (other) captures.push(await openBenchmark(other.root, width, height));
+      if (other) captures.push(await openShowBench(other.root, width, height));
       const samples = await sampleFrames(...captures);
       const figures = samples.map((frames) => {
         const names = Object.keys(frames[0].passes ?? {});

@@ -106,10 +106,3 @@ export function moveLights(lightSets: readonly InstancedMesh[], pose: Pose): voi
     set.instanceMatrix.needsUpdate = true;
   });
 }
-
-/** Median of `values`. */
-export function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = sorted.length / 2;
-  return sorted.length % 2 === 1 ? sorted[Math.floor(middle)] : (sorted[middle - 1] + sorted[middle]) / 2;
-}

@@ -115,7 +115,7 @@ export class LightTiles {
     const intensity = lightArray(set, 'intensity');
     const flicker = lightArray(set, 'flickerIntensity');
     const sphere = this.#sphere;
-    const near = camera.near;
+    sphere[4] = camera.near;
     let end = runs;
     for (let j = 0; j < visible; j++) {
       const i = visibleIndices[j];
@@ -127,7 +127,6 @@ export class LightTiles {
       sphere[1] = v[1] * x + v[5] * y + v[9] * z + v[13];
       sphere[2] = v[2] * x + v[6] * y + v[10] * z + v[14];
       sphere[3] = radius;
-      sphere[4] = near;
       const next = this.#listTiles(sphere, camera, end);
       if (next === end) continue;
       end = next;

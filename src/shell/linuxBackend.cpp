@@ -54,8 +54,19 @@ constexpr std::pair<const char*, const char*> kWebProcessMemory[] = {
     {"JSC_smallHeapGrowthFactor", "1.25"},
 };
 
-void tuneWebProcessMemory() {
+// The web processes' JavaScript compilers. The city is generated once at
+// start-up, in about 150 ms of busy code; JavaScriptCore's top tier would
+// compile that code on other threads while it runs, taking the second core
+// of a small machine from it, and finish when it is done. The top tier now
+// waits for about fifteen times as many runs, which the frame loop's hot
+// code reaches within a few frames and the city's, run once, mostly does not.
+constexpr std::pair<const char*, const char*> kWebProcessCompilers[] = {
+    {"JSC_thresholdForFTLOptimizeAfterWarmUp", "1000000"},
+};
+
+void tuneWebProcesses() {
   for (const auto& [name, value] : kWebProcessMemory) g_setenv(name, value, FALSE);
+  for (const auto& [name, value] : kWebProcessCompilers) g_setenv(name, value, FALSE);
 }
 
 using MemoryPressureSettingsPtr =
@@ -275,14 +286,14 @@ struct LinuxBackend::State {
   // --- Building the window and its web view ---
 
   // The web context: own data folders, the page's scheme, WebKit's sandbox
-  // and the memory settings for the web process.
+  // and the memory and compiler settings for the web process.
   void buildWebContext() {
     GCharPtr dataDir(g_build_filename(g_get_user_data_dir(), context.identifier.c_str(), nullptr));
     GCharPtr cacheDir(g_build_filename(g_get_user_cache_dir(), context.identifier.c_str(), nullptr));
     GObjectPtr<WebKitWebsiteDataManager> dataManager(WEBKIT_WEBSITE_DATA_MANAGER(
         g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", dataDir.get(), "base-cache-directory",
                      cacheDir.get(), nullptr)));
-    tuneWebProcessMemory();
+    tuneWebProcesses();
     MemoryPressureSettingsPtr memoryLimits = webProcessMemoryLimits();
     webContext.reset(WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager",
                                                      dataManager.get(), "memory-pressure-settings",

@@ -110,7 +110,7 @@ describe('the host with the test page', () => {
     }
   });
 
-  it("gives the web process the host's memory settings and keeps the user's", async () => {
+  it("gives the web process the host's memory and compiler settings and keeps the user's", async () => {
     const web = (await processTree(host.pid)).filter(isWebProcess);
     expect(web.length).toBeGreaterThan(0);
     for (const process of web) {
@@ -119,6 +119,7 @@ describe('the host with the test page', () => {
         MALLOC_MMAP_THRESHOLD_: '65536',
         MALLOC_TRIM_THRESHOLD_: '131072',
         JSC_smallHeapGrowthFactor: '1.25',
+        JSC_thresholdForFTLOptimizeAfterWarmUp: '1000000',
       });
     }
   });

@@ -59,7 +59,8 @@ constexpr std::pair<const char*, const char*> kWebProcessMemory[] = {
 // compile that code on other threads while it runs, taking the second core
 // of a small machine from it, and finish when it is done. The top tier now
 // waits for about fifteen times as many runs, which the frame loop's hot
-// code reaches within a few frames and the city's, run once, mostly does not.
+// code, run for every light or instance, reaches within a few dozen frames
+// and the city's, run once, mostly does not.
 constexpr std::pair<const char*, const char*> kWebProcessCompilers[] = {
     {"JSC_thresholdForFTLOptimizeAfterWarmUp", "1000000"},
 };

@@ -10,23 +10,17 @@ import { promisify } from 'node:util';
 import { HostProcess } from '../harness/hostProcess';
 import { COMPARE_RATE, decodedMusic, MusicWatch } from '../harness/musicInStep';
 import { SoundServer } from '../harness/soundServer';
+import { showsNewPicture } from './screenPicture';
 
 const run = promisify(execFile);
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 const FIRST_LOOP_MOMENTS = [1, 10, 20, 35, 50];
 const SECOND_LOOP_MOMENTS = [5, 25];
 
-/** True once most of the screen is no longer one colour: the show's picture is up. */
-async function showsPicture(): Promise<boolean> {
+/** The screen as 8-bit RGB rows. */
+async function grabScreen(): Promise<Uint8Array> {
   const { stdout } = await run('import', ['-window', 'root', '-depth', '8', 'rgb:-'], { encoding: 'buffer', maxBuffer: 64 << 20 });
-  const counts = new Map<number, number>();
-  // Every 97th pixel is plenty to tell a picture from a plain screen.
-  for (let i = 0; i + 2 < stdout.length; i += 3 * 97) {
-    const key = (stdout[i] << 16) | (stdout[i + 1] << 8) | stdout[i + 2];
-    counts.set(key, (counts.get(key) ?? 0) + 1);
-  }
-  const commonest = Math.max(...counts.values());
-  return commonest < 0.8 * (stdout.length / 3 / 97);
+  return stdout;
 }
 
 interface Figures {
@@ -41,12 +35,13 @@ interface Figures {
 async function oneRun(music: Float32Array): Promise<Figures> {
   const sound = await SoundServer.start();
   const recording = sound.record(COMPARE_RATE);
+  const atLaunch = await grabScreen();
   const launched = Date.now();
   const host = new HostProcess('velvor', { env: sound.env });
   try {
     let firstFrame = NaN;
     while (Date.now() - launched < 120_000) {
-      if (await showsPicture()) {
+      if (showsNewPicture(await grabScreen(), atLaunch)) {
         firstFrame = Date.now() - launched;
         break;
       }

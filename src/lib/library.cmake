@@ -6,6 +6,7 @@ include_guard(GLOBAL)
 find_package(PkgConfig REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
 pkg_check_modules(BROTLI_DEC REQUIRED IMPORTED_TARGET libbrotlidec)
+find_package(Threads REQUIRED)
 
 set(VELVOR_LIB_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(VELVOR_LIB_SOURCES
@@ -15,6 +16,7 @@ set(VELVOR_LIB_SOURCES
   commandLineHelp.cpp
   consoleLine.cpp
   consoleOutput.cpp
+  decodedAhead.cpp
   exitStatus.cpp
   hostContext.cpp
   invokeKey.cpp
@@ -35,5 +37,5 @@ list(TRANSFORM VELVOR_LIB_SOURCES PREPEND ${VELVOR_LIB_DIR}/)
 function(velvor_host_library name)
   add_library(${name} STATIC ${VELVOR_LIB_SOURCES} ${ARGN})
   target_include_directories(${name} PUBLIC ${VELVOR_LIB_DIR})
-  target_link_libraries(${name} PUBLIC nlohmann_json::nlohmann_json PkgConfig::BROTLI_DEC)
+  target_link_libraries(${name} PUBLIC nlohmann_json::nlohmann_json PkgConfig::BROTLI_DEC Threads::Threads)
 endfunction()

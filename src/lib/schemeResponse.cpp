@@ -11,10 +11,10 @@ SchemeResponse textResponse(int status, std::string_view text) {
 
 }  // namespace
 
-SchemeResponse answerPageRequest(const PageStore& store, std::string_view path) {
+SchemeResponse answerPageRequest(const PageStore& store, std::string_view path, DecodedAhead* ahead) {
   const PageStoreEntry* entry = store.resolve(path);
   if (!entry) return textResponse(404, "not found");
-  auto bytes = brotliDecompress(entry->brotli, entry->uncompressedSize);
+  auto bytes = ahead ? ahead->take(*entry) : brotliDecompress(entry->brotli, entry->uncompressedSize);
   if (!bytes) return textResponse(500, "the stored file is damaged");
   std::string mime = mimeTypeFor(entry->key, *bytes);
   return {.bytes = std::move(*bytes), .mime = std::move(mime), .status = 200};

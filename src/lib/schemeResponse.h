@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "decodedAhead.h"
 #include "pageStore.h"
 
 namespace velvor {
@@ -20,8 +21,9 @@ struct SchemeResponse {
 // Answers a request path from the store: the entry that PageStore::resolve
 // finds, decompressed (200). 404 only when not even the entry document is
 // stored; 500 when the entry's stream fails to decompress. A failure is
-// never answered as a success.
-SchemeResponse answerPageRequest(const PageStore& store, std::string_view path);
+// never answered as a success. With `ahead` (made over `store`), the bytes
+// come from it.
+SchemeResponse answerPageRequest(const PageStore& store, std::string_view path, DecodedAhead* ahead = nullptr);
 
 // The type of a stored file by its kind; PNG data is recognised by its
 // signature, since the icon is PNG despite its ".ico" name. Files of no

@@ -18,6 +18,7 @@
 #include "commandLine.h"
 #include "consoleLine.h"
 #include "consoleOutput.h"
+#include "decodedAhead.h"
 #include "exitStatus.h"
 #include "gobjectPtr.h"
 #include "linuxScripts.h"
@@ -223,6 +224,7 @@ struct LinuxBackend::State {
   ConsoleOutput& console;
   const HostWindowSettings* settings = nullptr;
   std::string entryAddress;
+  std::optional<DecodedAhead> decodedAhead;  // from the first load on
 
   // Released in reverse order: the window (and the web view it holds) first.
   GObjectPtr<WebKitWebContext> webContext;
@@ -401,6 +403,8 @@ struct LinuxBackend::State {
 
   // The entry document loading, then the window shown and given the keys.
   void loadAndShow() {
+    // The web process takes a while to start: the page's files are decoded meanwhile.
+    decodedAhead.emplace(*context.pageStore);
     keepSoundAheadOfDrawing();
     webkit_web_view_load_uri(webView, entryAddress.c_str());
     if (settings->visible) gtk_widget_show_all(window.get());
@@ -415,7 +419,8 @@ struct LinuxBackend::State {
   static void onPageRequest(WebKitURISchemeRequest* request, gpointer data) {
     auto* state = static_cast<State*>(data);
     const gchar* path = webkit_uri_scheme_request_get_path(request);
-    SchemeResponse answer = answerPageRequest(*state->context.pageStore, path ? path : "/");
+    SchemeResponse answer = answerPageRequest(*state->context.pageStore, path ? path : "/",
+                                              state->decodedAhead ? &*state->decodedAhead : nullptr);
     GBytesPtr bytes = bytesOf(std::move(answer.bytes));
     auto length = static_cast<gint64>(g_bytes_get_size(bytes.get()));
     GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));

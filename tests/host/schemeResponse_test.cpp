@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "schemeResponse.h"
 #include "storeFixture.h"
 
@@ -41,12 +43,20 @@ TEST(SchemeResponse, AnswersWithTheResolvedEntryOrAnHonestFailure) {
       {2, "/", 500, "text/plain", ""},
       {2, "/missing", 500, "text/plain", ""},
   };
-  for (const auto& c : cases) {
-    auto response = answerPageRequest(stores[c.store], c.path);
-    EXPECT_EQ(response.status, c.status) << c.store << " " << c.path;
-    EXPECT_EQ(response.mime, c.mime) << c.store << " " << c.path;
-    if (!c.body.empty()) EXPECT_EQ(textOf(response), c.body) << c.path;
-    if (c.status != 200) EXPECT_FALSE(response.bytes.empty()) << "a failure says what it is";
+  // Decoded on request, and decoded ahead: twice over, since a reloaded page asks again.
+  for (bool decodingAhead : {false, true}) {
+    std::deque<DecodedAhead> ahead;
+    for (const auto& store : stores) ahead.emplace_back(store);
+    for (int round = 0; round < (decodingAhead ? 2 : 1); ++round) {
+      for (const auto& c : cases) {
+        auto response = answerPageRequest(stores[c.store], c.path, decodingAhead ? &ahead[c.store] : nullptr);
+        const auto where = testing::Message() << c.store << " " << c.path << (decodingAhead ? " ahead" : "");
+        EXPECT_EQ(response.status, c.status) << where;
+        EXPECT_EQ(response.mime, c.mime) << where;
+        if (!c.body.empty()) EXPECT_EQ(textOf(response), c.body) << where;
+        if (c.status != 200) EXPECT_FALSE(response.bytes.empty()) << "a failure says what it is";
+      }
+    }
   }
 }
 

@@ -7,6 +7,7 @@ add_executable(host_tests
   tests/host/commandLine_test.cpp
   tests/host/consoleLine_test.cpp
   tests/host/consoleOutput_test.cpp
+  tests/host/decodedAhead_test.cpp
   tests/host/threadPriorities_test.cpp
   tests/host/exitStatus_test.cpp
   tests/host/hostContext_test.cpp
@@ -33,9 +34,9 @@ velvor_host_library(velvor_lib_sanitized ${VELVOR_BRIDGE_SOURCE} ${VELVOR_WINDOW
 target_compile_options(velvor_lib_sanitized PRIVATE ${VELVOR_WARNINGS} ${VELVOR_HARDENING} ${VELVOR_SANITIZE})
 target_link_options(velvor_lib_sanitized PUBLIC ${VELVOR_SANITIZE})
 add_executable(dispatch_tests_sanitized tests/host/commandDispatch_test.cpp tests/host/consoleLine_test.cpp
-  tests/host/screenshot_test.cpp tests/host/z85_test.cpp)
+  tests/host/decodedAhead_test.cpp tests/host/screenshot_test.cpp tests/host/z85_test.cpp)
 target_compile_options(dispatch_tests_sanitized PRIVATE ${VELVOR_SANITIZE})
-target_link_libraries(dispatch_tests_sanitized PRIVATE velvor_lib_sanitized GTest::gtest_main)
+target_link_libraries(dispatch_tests_sanitized PRIVATE velvor_lib_sanitized GTest::gtest_main PkgConfig::BROTLI_ENC_TESTS)
 gtest_discover_tests(dispatch_tests_sanitized TEST_PREFIX "sanitized." DISCOVERY_TIMEOUT 60)
 
 # A second executable from the same host sources around a small test page,

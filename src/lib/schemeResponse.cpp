@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "decodedAhead.h"
+
 namespace velvor {
 namespace {
 

@@ -6,10 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "decodedAhead.h"
 #include "pageStore.h"
 
 namespace velvor {
+
+class DecodedAhead;
 
 // The answer to one request on the page's origin.
 struct SchemeResponse {

@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "decodedAhead.h"
 #include "schemeResponse.h"
 #include "storeFixture.h"
 
@@ -46,7 +47,7 @@ TEST(SchemeResponse, AnswersWithTheResolvedEntryOrAnHonestFailure) {
   // Decoded on request, and decoded ahead: twice over, since a reloaded page asks again.
   for (bool decodingAhead : {false, true}) {
     std::deque<DecodedAhead> ahead;
-    for (const auto& store : stores) ahead.emplace_back(store);
+    if (decodingAhead) for (const auto& store : stores) ahead.emplace_back(store);
     for (int round = 0; round < (decodingAhead ? 2 : 1); ++round) {
       for (const auto& c : cases) {
         auto response = answerPageRequest(stores[c.store], c.path, decodingAhead ? &ahead[c.store] : nullptr);

@@ -12,9 +12,9 @@
 namespace velvor {
 
 // The page's files decompressed on a thread of their own from the moment the
-// host starts, while the web process is still starting: a request then finds
-// its bytes ready instead of decompressing them on the UI thread, where they
-// would share the cores with the page preparing its first frame.
+// host asks for the page, while the web process is still starting: a request
+// then finds its bytes ready instead of decompressing them on the UI thread,
+// where they would share the cores with the page preparing its first frame.
 class DecodedAhead {
  public:
   // Starts decoding every entry of `store`, which must outlive this, in store order.

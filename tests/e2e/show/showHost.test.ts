@@ -94,10 +94,13 @@ function pngFile(path: string): { format: string; rgb: Buffer } {
   return { format, rgb: execFileSync('convert', [path, '-depth', '8', 'rgb:-'], { maxBuffer: 64 << 20 }) };
 }
 
-/** The smallest rectangle of two RGB images of `width` that holds every pixel that differs clearly, or undefined. */
-function changedBox(a: Buffer, b: Buffer, width: number) {
+/**
+ * The smallest rectangle of two RGB images of `width` that holds every pixel
+ * of their first `rows` rows that differs clearly, or undefined.
+ */
+function changedBox(a: Buffer, b: Buffer, width: number, rows: number) {
   let box: { left: number; top: number; right: number; bottom: number } | undefined;
-  for (let i = 0; i < a.length; i++) {
+  for (let i = 0; i < Math.min(a.length, rows * width * 3); i++) {
     if (Math.abs(a[i] - b[i]) <= 24) continue;
     const x = Math.floor(i / 3) % width;
     const y = Math.floor(i / 3 / width);
@@ -297,7 +300,9 @@ describe('the show in its window', () => {
     const pictures = [pngFile(first), pngFile(second)];
     const { width, height } = screenSize();
     expect(pictures.map((picture) => picture.format)).toEqual([`PNG ${width}x${height}`, `PNG ${width}x${height}`]);
-    const readoutBox = changedBox(withReadout, withoutReadout, width)!;
+    // The readout sits at the top left. Below it, the held frame drawn again
+    // for the first picture may differ from the screen before by a bright trace.
+    const readoutBox = changedBox(withReadout, withoutReadout, width, Math.ceil(height / 4))!;
     expect(readoutBox).toBeDefined();
     const inBox = (image: Buffer) => {
       const rows: Buffer[] = [];

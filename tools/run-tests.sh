@@ -29,12 +29,13 @@ suite() {
 # What names a suite's failures, without colours: vitest's FAIL lines with the
 # error under each, ctest's summary lines, or else the suite's last lines.
 failedTests() {
-  local named
-  named=$(sed 's/\x1b\[[0-9;]*m//g' "$1" | awk '
+  local plain named
+  plain=$(sed 's/\x1b\[[0-9;]*m//g' "$1")
+  named=$(awk '
     /^ *FAIL / && !seen[$0]++ { print; next_error = 1; next }
     next_error && NF { print "    " $0; next_error = 0 }
-    /^[ \t]*[0-9]+ - .*\(.*\)$/ && !seen[$0]++ { print }' | head -n 24)
-  if [[ -n $named ]]; then echo "$named"; else sed 's/\x1b\[[0-9;]*m//g' "$1" | tail -n 8; fi
+    /^[ \t]*[0-9]+ - .*\(.*\)$/ && !seen[$0]++ { print }' <<<"$plain" | head -n 24)
+  if [[ -n $named ]]; then echo "$named"; else tail -n 8 <<<"$plain"; fi
 }
 
 suite "host and tool tests (ctest)" ctest --test-dir "$build" --output-on-failure -j2
